@@ -1,0 +1,27 @@
+// Likelihood evaluator: evaluates the simulated likelihood once at the
+// parameter vector assembled from the parameter files and writes the negative
+// log-likelihood into the output file.
+#include <cstdio>
+
+#include "model/estimation.h"
+#include "model/startup.h"
+
+int main(int argc, char** argv) {
+    static StartupState s;
+    if (!run_startup(argc, argv, s)) return -1;
+
+    const TimeOfDay start = time_of_day();
+    const double result = estimation(s.parameter_vector);
+    std::printf("estimation = %e, took: %f seconds\n", result,
+                static_cast<double>(elapsed_seconds(start, time_of_day())));
+
+    FILE* out = std::fopen(argv[2], "w");
+    if (out == nullptr) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "failed open output file %s\n", argv[2]);
+        return -1;
+    }
+    std::fprintf(out, "%e\n", result);
+    std::fclose(out);
+    return 0;
+}

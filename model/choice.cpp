@@ -1,0 +1,69 @@
+#include "model/choice.h"
+
+namespace {
+
+struct Scan {
+    ChoiceResult& out;
+    void take(int code, float value) {
+        if (value > out.best_value) {
+            out.best_value = value;
+            out.code = code;
+        }
+        out.choice_value[code] = value;
+    }
+};
+
+// Moving pairs of UE and BLUE, then of WHITE, every one at the price MC.
+void scan_moves(Scan& s, const float* ue, const float* blue, const float (*white)[7], float MC) {
+    for (int k = 0; k < 7; ++k) {
+        s.take(k, ue[k] - MC);
+        s.take(7 + k, blue[k] - MC);
+    }
+    for (int k = 0; k < 7; ++k)
+        for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + k, white[k][w] - MC);
+}
+
+}  // namespace
+
+void choice_scan(const PeriodValues& v, int previous_occupation, bool first_period, int h, int wp,
+                 float MC, bool last_period, ChoiceResult& out) {
+    out.code = -1;
+    out.best_value = -INFINITY;
+    out.white_flag = false;
+    out.blue_flag = false;
+    Scan s{out};
+
+    if (first_period) {
+        for (int k = 0; k < 7; ++k) {
+            s.take(k, v.ue[k] - MC);
+            s.take(7 + k, v.blue_new_after_ue[k] - MC);
+            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + k, v.white_new_after_ue[k][w] - MC);
+        }
+        return;
+    }
+
+    switch (previous_occupation) {
+        case 0:  // UE
+            scan_moves(s, v.ue, v.blue_new_after_ue, v.white_new_after_ue, MC);
+            s.take(h, v.ue[h]);
+            s.take(7 + h, v.blue_new_after_ue[h]);
+            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new_after_ue[h][w]);
+            break;
+        case 2:  // BLUE
+            scan_moves(s, v.ue, v.blue_new, v.white_new, MC);
+            s.take(h, v.ue[h]);
+            s.take(7 + h, v.blue_stay[h]);
+            if (last_period && out.code == 7 + h) out.blue_flag = true;
+            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new[h][w]);
+            break;
+        default:  // WHITE, work region wp
+            scan_moves(s, v.ue, v.blue_new, v.white_new, MC);
+            s.take(h, v.ue[h]);
+            s.take(7 + h, v.blue_new[h]);
+            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new[h][w]);
+            for (int k = 0; k < 7; ++k) s.take(14 + 7 * wp + k, v.white_stay[k][wp] - MC);
+            s.take(14 + 7 * wp + h, v.white_stay[h][wp]);
+            if (last_period && out.code == 14 + 7 * wp + h) out.white_flag = true;
+            break;
+    }
+}

@@ -1,0 +1,33 @@
+// The choice step of a simulated period: choice_scan over the alternatives
+// in their fixed order, its tie-break and the same-job flags.
+#pragma once
+
+#include <cmath>
+
+inline constexpr int kAlternatives = 63;
+
+// The values of one period's alternatives; index [k] is the housing region,
+// [k][w] housing region and work region.
+struct PeriodValues {
+    float ue[7];
+    float blue_new_after_ue[7];
+    float blue_new[7];
+    float blue_stay[7];
+    float white_new_after_ue[7][7];
+    float white_new[7][7];
+    float white_stay[7][7];
+};
+
+struct ChoiceResult {
+    int code;          // chosen choice_code (-1 only if every value is -inf)
+    float best_value;  // running best after the last pair
+    float choice_value[kAlternatives];  // value of the last pair with each code
+    bool white_flag;   // same_job_flag of the last simulated period
+    bool blue_flag;
+};
+
+// previous_occupation: 0 UE, 1 WHITE, 2 BLUE; h and wp: the path's housing
+// and work region; first_period: the first period with its own rules;
+// last_period: the flags are set only there.
+void choice_scan(const PeriodValues& v, int previous_occupation, bool first_period, int h, int wp,
+                 float MC, bool last_period, ChoiceResult& out);

@@ -1,0 +1,126 @@
+// Build switches of every deliverable, in one place.
+//
+// Each deliverable is one constexpr Config; the model core is compiled once
+// per deliverable with MODEL_DELIVERABLE naming it, and every code path that
+// differs between programs tests `cfg.<switch>` with `if constexpr`.
+#pragma once
+
+#include <cstdint>
+
+enum class DriverKind { single_evaluation, stdev_loop, scenario_run };
+enum class CommandLineKind { tag_form, dx_form, policy_form, lump_sum_form };
+enum class ForwardTableStorage { fixed_table, heap };
+enum class BackwardDrawStorage { stored, discarded };
+enum class EmaxLayout { standard, lump_sum };
+enum class InitialStateKind { fixed_initial_state, random_initial_state };
+enum class TraceKind { none, choice_trace, wage_trace, rent_trace };
+enum class ResultOutput { result_file, contribution_line, none };
+enum class EstimationSignature { parameters_only, with_output_file, with_scenario };
+
+struct Config {
+    const char* name;
+    DriverKind driver_kind;
+    CommandLineKind command_line_kind;
+    EstimationSignature estimation_signature;
+    // Shape of the draw-table fill.
+    int forward_table_draws;
+    ForwardTableStorage forward_table_storage;
+    BackwardDrawStorage backward_draw_storage;
+    // Model phases.
+    bool with_backward_induction;
+    EmaxLayout emax_layout;
+    int forward_draw_count[3];  // draws simulated per row, by type block
+    bool horizon_is_periods;    // simulation_horizon = PERIODS_arr (else 20)
+    InitialStateKind initial_state_kind;
+    bool with_mobility;
+    bool with_first_period_rules;
+    bool with_invalid_selection_check;
+    TraceKind trace_kind;
+    bool with_likelihood;
+    ResultOutput result_output;
+    bool with_fit_report;
+    bool with_scenario_report;
+    bool with_scenario_code;
+    bool with_lump_sum;
+    bool with_filter_file;
+    bool with_future_interest_file;
+
+    constexpr int randn_calls_per_cell() const {
+        return 30 + forward_table_draws;
+    }
+    constexpr int max_forward_draws() const {
+        int m = forward_draw_count[0];
+        for (int b : forward_draw_count) m = b > m ? b : m;
+        return m;
+    }
+};
+
+inline constexpr Config likelihood_evaluation_config{
+    .name = "likelihood_evaluation",
+    .driver_kind = DriverKind::single_evaluation,
+    .command_line_kind = CommandLineKind::tag_form,
+    .estimation_signature = EstimationSignature::parameters_only,
+    .forward_table_draws = 100,
+    .forward_table_storage = ForwardTableStorage::fixed_table,
+    .backward_draw_storage = BackwardDrawStorage::stored,
+    .with_backward_induction = true,
+    .emax_layout = EmaxLayout::standard,
+    .forward_draw_count = {100, 100, 100},
+    .horizon_is_periods = true,
+    .initial_state_kind = InitialStateKind::fixed_initial_state,
+    .with_mobility = true,
+    .with_first_period_rules = true,
+    .with_invalid_selection_check = false,
+    .trace_kind = TraceKind::none,
+    .with_likelihood = true,
+    .result_output = ResultOutput::result_file,
+    .with_fit_report = true,
+    .with_scenario_report = false,
+    .with_scenario_code = false,
+    .with_lump_sum = false,
+    .with_filter_file = false,
+    .with_future_interest_file = false,
+};
+
+inline constexpr Config standard_errors_config = [] {
+    Config c = likelihood_evaluation_config;
+    c.name = "standard_errors";
+    c.driver_kind = DriverKind::stdev_loop;
+    c.command_line_kind = CommandLineKind::dx_form;
+    c.estimation_signature = EstimationSignature::with_output_file;
+    c.result_output = ResultOutput::contribution_line;
+    c.with_fit_report = false;
+    return c;
+}();
+
+// Draw-table shapes of the simulation programs; their model paths are not
+// built yet, but the fill already takes these shapes.
+inline constexpr Config fixed_state_table_shape = [] {
+    Config c = likelihood_evaluation_config;
+    c.name = "fixed_state_table_shape";
+    c.forward_table_draws = 333;
+    c.backward_draw_storage = BackwardDrawStorage::discarded;
+    c.with_backward_induction = false;
+    c.forward_draw_count[0] = c.forward_draw_count[1] = c.forward_draw_count[2] = 333;
+    return c;
+}();
+
+inline constexpr Config scenario_table_shape = [] {
+    Config c = likelihood_evaluation_config;
+    c.name = "scenario_table_shape";
+    c.forward_table_draws = 605;
+    c.forward_table_storage = ForwardTableStorage::heap;
+    c.forward_draw_count[0] = 85;
+    c.forward_draw_count[1] = 605;
+    c.forward_draw_count[2] = 310;
+    return c;
+}();
+
+#ifndef MODEL_DELIVERABLE
+#define MODEL_DELIVERABLE likelihood_evaluation
+#endif
+#define MODEL_CONFIG_JOIN2(a, b) a##b
+#define MODEL_CONFIG_JOIN(a, b) MODEL_CONFIG_JOIN2(a, b)
+
+// The configuration this build of the core is compiled for.
+inline constexpr const Config& cfg = MODEL_CONFIG_JOIN(MODEL_DELIVERABLE, _config);

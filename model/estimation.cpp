@@ -1,0 +1,133 @@
+#include "model/estimation.h"
+
+#include <omp.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "model/backward.h"
+#include "model/config.h"
+#include "model/draw_tables.h"
+#include "model/fit_report.h"
+#include "model/forward.h"
+#include "model/likelihood.h"
+#include "model/mixture.h"
+#include "model/row_constants.h"
+#include "model/transforms.h"
+
+namespace {
+
+// The working state of one worker: the value table and the row's records.
+struct RowWork {
+    float* EMAX_mat;
+    RowConstants rc;
+    ForwardRecords rec;
+};
+
+// What a row hands to the ordered merge after the row loop.
+struct RowResult {
+    RowLikelihood likelihood;
+    MessageBuffer messages;
+    FitRowLog fit;
+};
+
+int worker_count = 0;
+RowWork* workers = nullptr;
+RowResult row_results[kRows];
+Generator row_start[kRows + 1];
+double row_likelihood[kRows];
+FitAccumulators fit_accumulators;
+
+// The value tables are allocated before main runs, one per worker, and live
+// until the process ends.
+bool allocate_workers() {
+    worker_count = omp_get_max_threads();
+    if (worker_count < 1) worker_count = 1;
+    workers = new (std::nothrow) RowWork[worker_count];
+    bool ok = workers != nullptr;
+    for (int i = 0; ok && i < worker_count; ++i) {
+        workers[i].EMAX_mat = new (std::nothrow) float[kEmaxElements];
+        ok = workers[i].EMAX_mat != nullptr;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "failed to allocate the value table\n");
+        std::exit(255);
+    }
+    return ok;
+}
+const bool workers_ready = allocate_workers();
+
+// rand01 calls that a row makes in this build, known before it runs.
+uint64_t rand01_calls(int row) {
+    uint64_t n = 0;
+    if constexpr (cfg.with_backward_induction) n += kBackwardRand01PerRow;
+    const int horizon = cfg.horizon_is_periods ? PERIODS_arr[row] : kMaxPeriods;
+    n += static_cast<uint64_t>(kForwardRand01PerRegion) * kRegions * forward_draw_count(row) *
+         static_cast<uint64_t>(horizon);
+    return n;
+}
+
+void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res) {
+    Generator g = row_start[row];
+    init_individual(row, tr, w.rc);
+    if constexpr (cfg.with_backward_induction) solve_emax(tr, w.rc, w.EMAX_mat, g);
+    FitRowLog* fit = nullptr;
+    if constexpr (cfg.with_fit_report) {
+        fit_row_begin(res.fit, 1);
+        fit = &res.fit;
+    }
+    forward_simulation(tr, w.rc, w.EMAX_mat, g, w.rec, fit);
+    res.messages.clear();
+    if constexpr (cfg.with_likelihood)
+        accumulate_row_likelihood(tr, w.rc, w.rec, res.likelihood, res.messages);
+    if (!(g == row_start[row + 1])) {
+        std::fprintf(stderr, "internal error: row %d made an unexpected number of draws\n", row);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+int estimation_threads() { return worker_count; }
+
+double estimation(const float parameter_vector[kParameters], FILE* contribution_file) {
+    (void)workers_ready;
+    Transforms tr;
+    init_parameters(parameter_vector, tr);
+
+    // Every row starts where the previous one leaves the stream, so rows can
+    // run in any order and still draw exactly the sequential values.
+    row_start[0] = model_stream;
+    for (int row = 0; row < kRows; ++row) {
+        row_start[row + 1] = row_start[row];
+        row_start[row + 1].discard(rand01_calls(row));
+    }
+
+#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_count)
+    for (int row = 0; row < kRows; ++row)
+        run_row(tr, row, workers[omp_get_thread_num()], row_results[row]);
+    model_stream = row_start[kRows];
+
+    // Ordered merge: messages, counters and report sums in row order.
+    uint64_t counter_true = 0, counter_false = 0;
+    if constexpr (cfg.with_fit_report) fit_clear(fit_accumulators);
+    for (int row = 0; row < kRows; ++row) {
+        const RowResult& res = row_results[row];
+        if (!res.messages.text.empty())
+            std::fwrite(res.messages.text.data(), 1, res.messages.text.size(), stdout);
+        counter_true += res.likelihood.counter_true;
+        counter_false += res.likelihood.counter_false;
+        row_likelihood[row] = res.likelihood.row_likelihood;
+        if constexpr (cfg.with_fit_report) fit_merge_row(fit_accumulators, row, res.fit);
+    }
+
+    double result = 0.0;
+    if constexpr (cfg.with_likelihood) {
+        result = mix_types(row_likelihood, counter_true, counter_false, tr,
+                           cfg.result_output == ResultOutput::contribution_line ? contribution_file
+                                                                                : nullptr);
+    }
+    if constexpr (cfg.with_fit_report) fit_report(fit_accumulators, tr.type_probability, 13);
+    return result;
+}

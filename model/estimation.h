@@ -1,0 +1,15 @@
+// estimation: one evaluation of the model at a parameter vector.
+#pragma once
+
+#include <cstdio>
+
+#include "model/parameters.h"
+
+// Runs every phase over the 2091 rows and returns the negative simulated
+// log-likelihood. contribution_file receives the contribution line in the
+// builds that write one (it may be null otherwise).
+double estimation(const float parameter_vector[kParameters], FILE* contribution_file = nullptr);
+
+// Number of workers the row loop uses (the processors the process may use,
+// or OMP_NUM_THREADS).
+int estimation_threads();

@@ -1,0 +1,243 @@
+#include "model/forward.h"
+
+#include <cmath>
+
+#include "model/backward.h"
+#include "model/draw_tables.h"
+#include "model/sample.h"
+
+static_assert(cfg.initial_state_kind == InitialStateKind::fixed_initial_state &&
+                  cfg.with_mobility && cfg.with_first_period_rules && !cfg.with_lump_sum,
+              "this build's forward simulation paths are not built");
+
+namespace {
+
+constexpr float kNegInf = -INFINITY;
+
+}  // namespace
+
+int simulation_horizon(const RowConstants& rc) {
+    if constexpr (cfg.horizon_is_periods) return rc.PERIODS;
+    return kMaxPeriods;
+}
+
+void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[][kMaxPeriods]) {
+    double weight[kAlternatives];
+    for (int j = 0; j < kAlternatives; ++j) {
+        if (c.choice_value[j] > kNegInf) {
+            const float delta = c.choice_value[j] - c.best_value;
+            weight[j] = std::exp(static_cast<double>(delta) / smoothing_scale);
+        } else {
+            weight[j] = 0.0;
+        }
+    }
+    double even = 0.0, odd = 0.0;
+    for (int j = 0; j < 62; j += 2) {
+        even += weight[j];
+        odd += weight[j + 1];
+    }
+    const double sum = (even + odd) + weight[62];
+    // Every weight underflowed: the period adds nothing.
+    if (!(sum > 0.0)) return;
+    for (int j = 0; j < kAlternatives; ++j) {
+        if (c.choice_value[j] > kNegInf)
+            sim_choice_prob[j][t] += static_cast<float>(weight[j] / sum);
+    }
+}
+
+void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
+                        Generator& g, ForwardRecords& rec, FitRowLog* fit) {
+    const int row = rc.row;
+    const int D = forward_draw_count(row);
+    const int H = simulation_horizon(rc);
+    const int last = H - 1;
+    const int override_period = wage_period_override(rc.person);
+    const float MC = rc.moving_cost;
+    const float rW = rc.retention_prob_white;
+    const float rB = rc.retention_prob_blue;
+    const float scaleW = tr.wage_shock_scale_white;
+    const float scaleB = tr.wage_shock_scale_blue;
+
+    for (int j = 0; j < kAlternatives; ++j)
+        for (int t = 0; t < kMaxPeriods; ++t) rec.sim_choice_prob[j][t] = 0.0f;
+    for (int d = 0; d < D; ++d) {
+        rec.sim_last_rent[d] = 0.0f;
+        rec.sim_last_wage[d] = 0.0f;
+    }
+
+    // Rents and offer probabilities are the same in every draw: form them
+    // once per period of the row. Each draw resets the rents, deflates them
+    // last_observed_period times and grows them at the top of every period.
+    float rent_path[kMaxPeriods][7];
+    float p_wue[kMaxPeriods][7], p_w[kMaxPeriods][7], p_bue[kMaxPeriods][7], p_b[kMaxPeriods][7];
+    {
+        float rent[7];
+        for (int r = 0; r < 7; ++r) {
+            rent[r] = rc.regional_rent_base[r];
+            if (rc.last_observed_period > 0)
+                for (int n = 0; n < rc.last_observed_period; ++n)
+                    rent[r] = rent[r] / (1.0f + tr.rent_growth[r]);
+        }
+        for (int t = 0; t < H; ++t) {
+            const float tf = static_cast<float>(t);
+            const float t2 = static_cast<float>(t * t);
+            const float xW = tr.white_offer_t_sq * t2 + rc.white_offer_base + tr.white_offer_t * tf;
+            const float xB = tr.blue_offer_t_sq * t2 + rc.blue_offer_base + tr.blue_offer_t * tf;
+            for (int r = 0; r < 7; ++r) {
+                rent[r] = (1.0f + tr.rent_growth[r]) * rent[r];
+                rent_path[t][r] = rent[r];
+                p_wue[t][r] = logistic(xW + tr.white_offer_region[r] + tr.offer_after_ue);
+                p_w[t][r] = logistic(xW + tr.white_offer_region[r]);
+                p_bue[t][r] = logistic(xB + tr.blue_offer_region[r] + tr.offer_after_ue);
+                p_b[t][r] = logistic(xB + tr.blue_offer_region[r]);
+                if (cfg.with_first_period_rules && t == 0) {
+                    p_wue[t][r] = p_wue[t][r] * tr.first_period_offer_white;
+                    p_bue[t][r] = p_bue[t][r] * tr.first_period_offer_blue;
+                }
+            }
+        }
+        for (int r = 0; r < 7; ++r) rc.regional_rent[r] = rent[r];
+    }
+
+    PeriodValues v;
+    ChoiceResult c;
+    float stayer_white[7], new_white[7], stayer_blue[7], new_blue[7];
+    int sW[7], sB[7];
+    float ret_white[7], woffue[7], woff[7];
+    float CW0[7][7], CWs[7][7];
+
+    for (int d = 0; d < D; ++d) {
+        int h = 0, o = UE, wp = 0, e = 0, qW = 0, qB = 0;
+        const float* draw_row = &randn_f_arr[d][row][0][0][0];
+        for (int t = 0; t < H; ++t) {
+            const float* rent = rent_path[t];
+            const float over40 = (static_cast<float>(t) * 0.5f + rc.AGE > 39.5f) ? 1.0f : 0.0f;
+            const float ef = static_cast<float>(e);
+            const float e2 = static_cast<float>(e * e);
+            const float IW = tr.white_wage_experience * ef + rc.white_wage_base +
+                             over40 * tr.wage_coef_over40 + tr.white_wage_experience_sq * e2;
+            const float IB = tr.blue_wage_experience * ef + rc.blue_wage_base +
+                             over40 * tr.wage_coef_over40 + tr.blue_wage_experience_sq * e2;
+            const float pW = P_W_ERROR[qW] * tr.wage_persistence_white;
+            const float pB = P_W_ERROR[qB] * tr.wage_persistence_blue;
+            const float* shocks = draw_row + t * (kRegions * kComponents);
+            const float unemployment_flow = expf(shocks[h * 3 + 0] * tr.unemployment_utility);
+            const float* next_e = EMAX_mat + emax_index(t + 1, e, 0, 0, 0, 0);
+            const float* next_e1 = EMAX_mat + emax_index(t + 1, e + 1, 0, 0, 0, 0);
+
+            for (int r = 0; r < 7; ++r) {
+                const float z = shocks[r * 3 + 1];
+                const float b = shocks[r * 3 + 2];
+                const float x = pW + z;
+                const float y = pB + b;
+                const float argW = tr.white_wage_region[r] + IW;
+                const float argB = tr.blue_wage_region[r] + IB;
+                stayer_white[r] = 6.0f * expf(scaleW * x + argW);
+                new_white[r] = qW == 0 ? stayer_white[r] : 6.0f * expf(argW + z * scaleW);
+                stayer_blue[r] = 6.0f * expf(scaleB * y + argB);
+                new_blue[r] = qB == 0 ? stayer_blue[r] : 6.0f * expf(argB + b * scaleB);
+                sW[r] = wage_error_quintile(x);
+                sB[r] = wage_error_quintile(y);
+
+                const float u1 = rand01(g);
+                const float u2 = rand01(g);
+                const float u3 = rand01(g);
+                const float u4 = rand01(g);
+                const float u5 = rand01(g);
+                const float u6 = rand01(g);
+                ret_white[r] = u1 < rW ? stayer_white[r] : kNegInf;
+                woffue[r] = u3 < p_wue[t][r] ? new_white[r] : kNegInf;
+                woff[r] = u5 < p_w[t][r] ? new_white[r] : kNegInf;
+                const float boff = u6 < p_b[t][r] ? new_blue[r] : kNegInf;
+                const float boffue = u4 < p_bue[t][r] ? new_blue[r] : kNegInf;
+                const float ret_blue = u2 < rB ? stayer_blue[r] : kNegInf;
+
+                const float CU = discount_factor * next_e[emax_index(0, 0, r, 0, UE, 0)];
+                const float CB0 = discount_factor * next_e1[emax_index(0, 0, r, 0, BLUE, 0)];
+                const float CBs = discount_factor * next_e1[emax_index(0, 0, r, 0, BLUE, sB[r])];
+                for (int w = 0; w < 7; ++w) {
+                    CW0[r][w] = discount_factor * next_e1[emax_index(0, 0, r, w, WHITE, 0)];
+                    CWs[r][w] = discount_factor * next_e1[emax_index(0, 0, r, w, WHITE, sW[r])];
+                }
+                const float hu = (rc.married_utility[r] - rent[r]) + rc.region_utility[r];
+                float ue = (unemployment_flow + hu) + CU;
+                if (t == 0) ue = ue + tr.first_period_utility[r];
+                v.ue[r] = ue;
+                v.blue_new_after_ue[r] = (boffue + CB0) + hu;
+                v.blue_new[r] = (CB0 + boff) + hu;
+                v.blue_stay[r] = (ret_blue + CBs) + hu;
+            }
+
+            for (int k = 0; k < 7; ++k) {
+                for (int w = 0; w < 7; ++w) {
+                    const float tc = tr.travel_cost_matrix[k][w];
+                    v.white_new_after_ue[k][w] = woffue[w] + rc.region_utility[k] - rent[k] +
+                                                 rc.married_utility[k] - tc + CW0[k][w];
+                    v.white_new[k][w] = woff[w] + rc.region_utility[k] - rent[k] +
+                                        rc.married_utility[k] - tc + CW0[k][w];
+                    v.white_stay[k][w] = CWs[k][w] + ret_white[w] + rc.region_utility[k] -
+                                         rent[k] + rc.married_utility[k] - tc;
+                }
+            }
+
+            const bool last_period = t == last;
+            choice_scan(v, o, cfg.with_first_period_rules && t == 0, h, wp, MC, last_period, c);
+
+            // State update from the chosen code. A period in which no value is
+            // a number (only possible with overflowing parameters) keeps the
+            // path unemployed in its housing region instead of indexing by -1.
+            const int x = c.code >= 0 ? c.code : h;
+            const int q = x / 7;
+            const int k = x % 7;
+            h = k;
+            int work_region = -1;
+            if (q == 0) {
+                o = UE;
+                qW = 0;
+                qB = 0;
+            } else if (q == 1) {
+                o = BLUE;
+                ++e;
+                wp = k;
+                qB = sB[k];
+                qW = 0;
+                work_region = k;
+            } else {
+                const int w = q - 2;
+                o = WHITE;
+                ++e;
+                wp = w;
+                qW = sW[w];
+                qB = 0;
+                work_region = w;
+            }
+            rec.choice[t][d] = static_cast<int16_t>(x);
+            rec.housing[t][d] = static_cast<int16_t>(k);
+            rec.occupation[t][d] = static_cast<int16_t>(o);
+            rec.work[t][d] = static_cast<int16_t>(work_region);
+            if constexpr (cfg.with_fit_report) fit_record_period(*fit, t, x);
+
+            if (last_period) {
+                rec.sim_last_rent[d] = live_arr[row][t] >= 0 ? rent[k] / 6.0f : 0.0f;
+                float wage = 0.0f;
+                if (o == WHITE) wage = c.white_flag ? stayer_white[wp] : new_white[wp];
+                else if (o == BLUE) wage = c.blue_flag ? stayer_blue[k] : new_blue[k];
+                if constexpr (cfg.with_fit_report)
+                    fit_record_last_period(*fit, row, t, x, rent[k], wage);
+                if (override_period < 0) rec.sim_last_wage[d] = wage / 6.0f;
+            } else if (t == override_period) {
+                float wage = 0.0f;
+                if (o == WHITE) wage = new_white[wp];
+                else if (o == BLUE) wage = new_blue[k];
+                rec.sim_last_wage[d] = wage / 6.0f;
+            }
+
+            accumulate_choice_prob(c, t, rec.sim_choice_prob);
+            if (d == D - 1) {
+                const float divisor = static_cast<float>(D);
+                for (int j = 0; j < kAlternatives; ++j)
+                    rec.sim_choice_prob[j][t] = rec.sim_choice_prob[j][t] / divisor;
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+// forward_simulation: the row's simulated paths, their choices and records,
+// and the smoothed choice probabilities.
+#pragma once
+
+#include <cstdint>
+
+#include "model/choice.h"
+#include "model/fit_report.h"
+#include "model/generator.h"
+#include "model/row_constants.h"
+#include "model/transforms.h"
+
+// Persons whose simulated wage is taken from a period of their own, and
+// that period.
+inline constexpr int kOverridePersons[5] = {84, 214, 399, 620, 640};
+inline constexpr int kOverridePeriods[5] = {7, 6, 1, 3, 3};
+
+// The override period of a person, or -1.
+inline int wage_period_override(int person) {
+    for (int i = 0; i < 5; ++i)
+        if (kOverridePersons[i] == person) return kOverridePeriods[i];
+    return -1;
+}
+
+inline constexpr double smoothing_scale = 50000.0;
+inline constexpr int kForwardRand01PerRegion = 6;
+
+// Records of one row (sim_record, period-major) and its smoothed choice
+// probabilities.
+struct ForwardRecords {
+    int16_t choice[kMaxPeriods][kMaxForwardDraws];
+    int16_t occupation[kMaxPeriods][kMaxForwardDraws];
+    int16_t housing[kMaxPeriods][kMaxForwardDraws];
+    int16_t work[kMaxPeriods][kMaxForwardDraws];  // -1 in a UE period
+    float sim_last_rent[kMaxForwardDraws];
+    float sim_last_wage[kMaxForwardDraws];
+    float sim_choice_prob[kAlternatives][kMaxPeriods];
+};
+
+// Number of draws and simulated periods of a row in this build.
+inline int forward_draw_count(int row) { return cfg.forward_draw_count[row / 697]; }
+int simulation_horizon(const RowConstants& rc);
+
+// The probability step of one period: adds the smoothed probabilities of
+// choice_value into column t of sim_choice_prob.
+void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[][kMaxPeriods]);
+
+void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
+                        Generator& g, ForwardRecords& rec, FitRowLog* fit);

@@ -1,0 +1,36 @@
+// init_individual: the constants of one row, formed once from the row's
+// columns and the call's transforms.
+#pragma once
+
+#include <cstdint>
+
+#include "model/transforms.h"
+
+struct RowConstants {
+    int row;
+    int person;
+    int type_block;
+    float type_t1;
+    float school_low, school_17, school_high;
+    float moving_cost;
+    float region_utility[7];
+    float regional_rent_base[7];
+    float regional_rent[7];  // working copy, rewritten by the passes
+    float married_utility[7];
+    float retention_prob_white;
+    float retention_prob_blue;
+    float white_wage_base;
+    float blue_wage_base;
+    float white_offer_base;
+    float blue_offer_base;
+    float annuity_factor;
+    float terminal_multiplier;
+    float AGE;
+    int PERIODS;
+    int last_observed_period;
+    float WAGE;
+    uint64_t RENT_MORT;
+    uint16_t D_MORT;
+};
+
+void init_individual(int row, const Transforms& tr, RowConstants& rc);
