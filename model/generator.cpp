@@ -73,9 +73,9 @@ void times_x(uint32_t c[kDeg]) {
     c[28] += top;
 }
 
-// Stepping costs about one add per value, a computed jump about 2000
-// multiply-adds per bit of n: below this distance stepping is faster.
-constexpr uint64_t kStepLimit = 20000;
+// Stepping costs about 2 ns per value, computing and applying a jump some
+// 6-10 us for distances of a few thousand: below this one, step.
+constexpr uint64_t kStepLimit = 4096;
 
 }  // namespace
 
@@ -100,13 +100,17 @@ Generator::Jump Generator::jump_of(uint64_t n) {
 
 void Generator::apply(const Jump& j) {
     // t[0..30] are the current 31 words, t[31..60] the 30 that follow; the
-    // new word m of the state is sum_k c[k] t[k + m].
-    uint32_t t[2 * kDeg - 1];
+    // new word m of the state is sum_k c[k] t[k + m]. Padding to 32 terms
+    // (c[31] = 0) lets the compiler vectorise the sums.
+    uint32_t c[32], t[63];
+    for (int k = 0; k < kDeg; ++k) c[k] = j.c[k];
+    c[31] = 0;
     state(t);
     for (int k = kDeg; k < 2 * kDeg - 1; ++k) t[k] = t[k - 3] + t[k - 31];
+    t[61] = t[62] = 0;
     for (int m = 0; m < kDeg; ++m) {
         uint32_t v = 0;
-        for (int k = 0; k < kDeg; ++k) v += j.c[k] * t[k + m];
+        for (int k = 0; k < 32; ++k) v += c[k] * t[k + m];
         r_[(i_ - 31 + m) & 31] = v;
     }
 }

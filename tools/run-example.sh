@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs the likelihood evaluator on the example data in a scratch copy of
+# examples/realistic and prints the output file.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+cp "$top"/examples/realistic/*.txt "$work"/
+cd "$work"
+"$top"/build/likelihood_evaluation x.txt out.txt
+echo "output file $work/out.txt:"
+cat out.txt
