@@ -1,16 +1,43 @@
 #include "model/backward.h"
 
+#include <cstring>
+
 #include "model/draw_tables.h"
+#include "model/vector_exp.h"
 
 namespace {
 
 constexpr float kNegInf = -INFINITY;
+// Work regions are the innermost index of the WHITE arrays, padded to 8
+// lanes so the loops over them vectorise; lane 7 holds values that never win
+// a maximum (-inf) and is never written to the table.
+constexpr int kLanes = 8;
 
 inline float max2(float a, float b) { return a > b ? a : b; }
 
+// c ? a : b without a branch: the retention and offer draws are unpredictable.
+inline float select(bool c, float a, float b) {
+    uint32_t ua, ub;
+    std::memcpy(&ua, &a, sizeof ua);
+    std::memcpy(&ub, &b, sizeof ub);
+    const uint32_t mask = 0u - static_cast<uint32_t>(c);
+    const uint32_t u = (ua & mask) | (ub & ~mask);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+inline float max_lanes(const float* v) {
+    float m = v[0];
+    for (int w = 1; w < 7; ++w) m = max2(m, v[w]);
+    return m;
+}
+
 }  // namespace
 
-void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g) {
+// Built for AVX2 as well where the processor has it: the same IEEE operations,
+// eight work regions per vector.
+__attribute__((target_clones("avx2", "default"))) void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g) {
     const float* draws = &randn_b_arr[0][0][0][0][0];
     constexpr size_t kTableSize = static_cast<size_t>(kBackwardDraws) * kRows * kCell;
     const int I = rc.row;
@@ -25,20 +52,35 @@ void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generat
     const float persB = tr.wage_persistence_blue;
     float* rent = rc.regional_rent;
 
+    alignas(32) float tc[7][kLanes];
+    for (int h = 0; h < 7; ++h) {
+        for (int w = 0; w < 7; ++w) tc[h][w] = tr.travel_cost_matrix[h][w];
+        tc[h][7] = 0.0f;
+    }
+
     // Per period.
     float hu[7], p_wue[7], p_w[7], p_bue[7], p_b[7];
-    // Per period and experience: discounted continuation values.
-    float CU[7], CB[7][6], CW[7][7][6];
+    // Per period and experience: discounted continuation values
+    // (CW as [housing region][state][work region]) and the sums.
+    float CU[7], CB[7][6];
+    alignas(32) float CW[7][6][kLanes];
     float argW[7], argB[7];
-    float sumUE[7], sumBLUE[7][6], sumWHITE[7][7][6];
+    float sumUE[7], sumBLUE[7][6];
+    alignas(32) float sumWHITE[7][6][kLanes];
     // Per draw.
-    float retW[7][6];   // retained_white_wage[work region][q]
-    float bstay[7][6];  // blue_stay_value[h][q]
-    int sW[7][6];       // next WHITE state from the white shock of region r
-    float woffue[7], boffue[7], woff[7], boff[7];
+    alignas(32) float retW[6][kLanes];  // retained WHITE wage [q][work region]
+    alignas(32) float woffue[kLanes], woff[kLanes];
+    alignas(32) float wnu[7][kLanes], wn[7][kLanes];
+    alignas(32) float wstay[6][7][kLanes];  // [q][housing region][work region]
+    alignas(32) float keep[6][kLanes];
+    float bstay[7][6];
+    int sW[7][6], sB[7][6];
+    float uniforms[112];
+    alignas(32) float exponent[92], exponential[92];
     float ue[7], bnu[7], bn[7];
-    float wnu[7][7], wn[7][7], wstay[7][7][6];
-    float keepmove[7][6];
+    for (int q = 0; q < 6; ++q) retW[q][7] = kNegInf;
+    woffue[7] = kNegInf;
+    woff[7] = kNegInf;
 
     for (int step = 0; step < 20; ++step) {
         const int t = 20 - step;
@@ -72,29 +114,25 @@ void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generat
                 argW[r] = tr.white_wage_region[r] + IW;
                 argB[r] = tr.blue_wage_region[r] + IB;
             }
-            if (terminal) {
-                for (int r = 0; r < 7; ++r) {
-                    CU[r] = 0.0f;
-                    for (int s = 0; s < 6; ++s) CB[r][s] = 0.0f;
-                    for (int w = 0; w < 7; ++w)
-                        for (int s = 0; s < 6; ++s) CW[r][w][s] = 0.0f;
-                }
-            } else {
-                for (int r = 0; r < 7; ++r) {
-                    CU[r] = discount_factor * EMAX_mat[emax_index(t + 1, e, r, 0, UE, 0)];
-                    for (int s = 0; s < 6; ++s)
-                        CB[r][s] = discount_factor * EMAX_mat[emax_index(t + 1, e + 1, r, 0, BLUE, s)];
-                    for (int w = 0; w < 7; ++w)
-                        for (int s = 0; s < 6; ++s)
-                            CW[r][w][s] =
-                                discount_factor * EMAX_mat[emax_index(t + 1, e + 1, r, w, WHITE, s)];
-                }
-            }
+            // In period 20 every continuation is 0.
             for (int h = 0; h < 7; ++h) {
+                CU[h] = terminal ? 0.0f
+                                 : discount_factor * EMAX_mat[emax_index(t + 1, e, h, 0, UE, 0)];
+                for (int s = 0; s < 6; ++s) {
+                    CB[h][s] = terminal ? 0.0f
+                                        : discount_factor *
+                                              EMAX_mat[emax_index(t + 1, e + 1, h, 0, BLUE, s)];
+                    for (int w = 0; w < 7; ++w)
+                        CW[h][s][w] = terminal ? 0.0f
+                                               : discount_factor *
+                                                     EMAX_mat[emax_index(t + 1, e + 1, h, w, WHITE, s)];
+                    CW[h][s][7] = 0.0f;
+                }
                 sumUE[h] = 0.0f;
-                for (int q = 0; q < 6; ++q) sumBLUE[h][q] = 0.0f;
-                for (int w = 0; w < 7; ++w)
-                    for (int q = 0; q < 6; ++q) sumWHITE[h][w][q] = 0.0f;
+                for (int q = 0; q < 6; ++q) {
+                    sumBLUE[h][q] = 0.0f;
+                    for (int w = 0; w < kLanes; ++w) sumWHITE[h][q][w] = 0.0f;
+                }
             }
 
             for (int k = 0; k < kBackwardDraws; ++k) {
@@ -105,64 +143,75 @@ void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generat
                 if (base >= kTableSize) base -= kTableSize;
                 const float* shocks = draws + base;
 
+                // The draw's 112 uniforms, in the stream's order: per region
+                // the retention pairs of q = 0..5, then the four offers.
+                g.fill_rand01(uniforms, 112);
+                // Exponents of the draw: per region the six WHITE and six
+                // BLUE stayer wages, then the unemployment utility.
                 for (int r = 0; r < 7; ++r) {
                     const float u = shocks[r * 3 + 0];
                     const float z = shocks[r * 3 + 1];
                     const float b = shocks[r * 3 + 2];
-                    float new_white = 0.0f, new_blue = 0.0f, cb0 = 0.0f;
+                    float* arg = exponent + r * 13;
                     for (int q = 0; q < 6; ++q) {
                         const float x = persW * P_W_ERROR[q] + z;
                         const float y = persB * P_W_ERROR[q] + b;
                         sW[r][q] = wage_error_quintile(x);
-                        const int sB = wage_error_quintile(y);
-                        const float d1 = rand01(g);
-                        const float d2 = rand01(g);
-                        const bool keepW = d1 < rW;
-                        const bool keepB = d2 < rB;
-                        float wage_w = kNegInf, wage_b = kNegInf;
-                        if (keepW || q == 0) wage_w = 6.0f * expf(scaleW * x + argW[r]);
-                        if (keepB || q == 0) wage_b = 6.0f * expf(scaleB * y + argB[r]);
-                        if (q == 0) {
-                            new_white = wage_w;
-                            new_blue = wage_b;
-                            cb0 = CB[r][sB];
-                        }
-                        retW[r][q] = keepW ? wage_w : kNegInf;
-                        const float retB = keepB ? wage_b : kNegInf;
-                        bstay[r][q] = (CB[r][sB] + hu[r]) + retB;
+                        sB[r][q] = wage_error_quintile(y);
+                        arg[q] = scaleW * x + argW[r];
+                        arg[6 + q] = scaleB * y + argB[r];
                     }
-                    woffue[r] = rand01(g) < p_wue[r] ? new_white : kNegInf;
-                    boffue[r] = rand01(g) < p_bue[r] ? new_blue : kNegInf;
-                    woff[r] = rand01(g) < p_w[r] ? new_white : kNegInf;
-                    boff[r] = rand01(g) < p_b[r] ? new_blue : kNegInf;
-                    ue[r] = hu[r] + CU[r] + expf(tr.unemployment_utility * u);
-                    bnu[r] = boffue[r] + (cb0 + hu[r]);
-                    bn[r] = (cb0 + hu[r]) + boff[r];
+                    arg[12] = tr.unemployment_utility * u;
+                }
+                expf_batch(exponent, exponential, 91);
+
+                for (int r = 0; r < 7; ++r) {
+                    const float* d = uniforms + r * 16;
+                    const float* ex = exponential + r * 13;
+                    for (int q = 0; q < 6; ++q) {
+                        const float wage_w = 6.0f * ex[q];
+                        const float wage_b = 6.0f * ex[6 + q];
+                        retW[q][r] = select(d[2 * q] < rW, wage_w, kNegInf);
+                        const float ret_blue = select(d[2 * q + 1] < rB, wage_b, kNegInf);
+                        bstay[r][q] = (CB[r][sB[r][q]] + hu[r]) + ret_blue;
+                    }
+                    const float new_w = 6.0f * ex[0];
+                    const float new_b = 6.0f * ex[6];
+                    woffue[r] = select(d[12] < p_wue[r], new_w, kNegInf);
+                    const float boffue = select(d[13] < p_bue[r], new_b, kNegInf);
+                    woff[r] = select(d[14] < p_w[r], new_w, kNegInf);
+                    const float boff = select(d[15] < p_b[r], new_b, kNegInf);
+                    ue[r] = hu[r] + CU[r] + ex[12];
+                    const float cb0 = CB[r][sB[r][0]];
+                    bnu[r] = boffue + (cb0 + hu[r]);
+                    bn[r] = (cb0 + hu[r]) + boff;
                 }
 
+                // WHITE alternatives: wage, retention and offers of the work
+                // region, next state from the housing region's white shock.
                 for (int h = 0; h < 7; ++h) {
-                    for (int w = 0; w < 7; ++w) {
-                        const float tc = tr.travel_cost_matrix[h][w];
-                        const float base_hw = (hu[h] - tc) + CW[h][w][sW[h][0]];
+                    const float* cw0 = CW[h][sW[h][0]];
+                    for (int w = 0; w < kLanes; ++w) {
+                        const float base_hw = (hu[h] - tc[h][w]) + cw0[w];
                         wnu[h][w] = woffue[w] + base_hw;
                         wn[h][w] = base_hw + woff[w];
-                        for (int q = 0; q < 6; ++q)
-                            wstay[h][w][q] = ((retW[w][q] + hu[h]) - tc) + CW[h][w][sW[h][q]];
+                    }
+                    for (int q = 0; q < 6; ++q) {
+                        const float* cwq = CW[h][sW[h][q]];
+                        for (int w = 0; w < kLanes; ++w)
+                            wstay[q][h][w] = ((retW[q][w] + hu[h]) - tc[h][w]) + cwq[w];
                     }
                 }
 
-                // Best value of moving, formed from the flow values.
-                float bmv_ue = kNegInf, bmv_emp = kNegInf;
+                // Best value of moving, from the flow values. Subtracting MC
+                // is monotone, so the maximum is taken first.
+                float best_ue = kNegInf, best_emp = kNegInf;
                 for (int r = 0; r < 7; ++r) {
-                    bmv_ue = max2(bmv_ue, ue[r] - MC);
-                    bmv_ue = max2(bmv_ue, bnu[r] - MC);
-                    bmv_emp = max2(bmv_emp, ue[r] - MC);
-                    bmv_emp = max2(bmv_emp, bn[r] - MC);
-                    for (int w = 0; w < 7; ++w) {
-                        bmv_ue = max2(bmv_ue, wnu[r][w] - MC);
-                        bmv_emp = max2(bmv_emp, wn[r][w] - MC);
-                    }
+                    best_ue = max2(best_ue, max2(max2(ue[r], bnu[r]), max_lanes(wnu[r])));
+                    best_emp = max2(best_emp, max2(max2(ue[r], bn[r]), max_lanes(wn[r])));
                 }
+                float bmv_ue = best_ue - MC;
+                float bmv_emp = best_emp - MC;
 
                 if (terminal) {
                     // Staying values become terminal values; an alternative
@@ -177,7 +226,7 @@ void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generat
                         for (int w = 0; w < 7; ++w) {
                             wnu[r][w] = term(wnu[r][w]);
                             wn[r][w] = term(wn[r][w]);
-                            for (int q = 0; q < 6; ++q) wstay[r][w][q] = term(wstay[r][w][q]);
+                            for (int q = 0; q < 6; ++q) wstay[q][r][w] = term(wstay[q][r][w]);
                         }
                     }
                     bmv_ue = bmv_ue + A * (bmv_ue + MC);
@@ -185,40 +234,33 @@ void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generat
                 }
 
                 // Keeping the WHITE job while moving house, to any region.
-                for (int w = 0; w < 7; ++w) {
-                    for (int q = 0; q < 6; ++q) {
-                        float m = wstay[0][w][q];
-                        for (int d = 1; d < 7; ++d) m = max2(m, wstay[d][w][q]);
-                        keepmove[w][q] = m - MC;
+                for (int q = 0; q < 6; ++q) {
+                    for (int w = 0; w < kLanes; ++w) {
+                        float m = wstay[q][0][w];
+                        for (int dst = 1; dst < 7; ++dst) m = max2(m, wstay[q][dst][w]);
+                        keep[q][w] = m - MC;
                     }
                 }
 
                 for (int h = 0; h < 7; ++h) {
-                    float m_ue = max2(ue[h], bnu[h]);
-                    float m_emp = ue[h];
-                    for (int w = 0; w < 7; ++w) {
-                        m_ue = max2(m_ue, wnu[h][w]);
-                        m_emp = max2(m_emp, wn[h][w]);
-                    }
-                    m_ue = max2(m_ue, bmv_ue);
-                    m_emp = max2(m_emp, bmv_emp);
+                    const float m_ue = max2(max2(max2(ue[h], bnu[h]), max_lanes(wnu[h])), bmv_ue);
+                    const float m_emp = max2(max2(ue[h], max_lanes(wn[h])), bmv_emp);
                     sumUE[h] += m_ue;
                     for (int q = 0; q < 6; ++q) sumBLUE[h][q] += max2(bstay[h][q], m_emp);
                     const float m_white = max2(m_emp, bn[h]);
-                    for (int w = 0; w < 7; ++w)
-                        for (int q = 0; q < 6; ++q)
-                            sumWHITE[h][w][q] +=
-                                max2(max2(wstay[h][w][q], m_white), keepmove[w][q]);
+                    for (int q = 0; q < 6; ++q)
+                        for (int w = 0; w < kLanes; ++w)
+                            sumWHITE[h][q][w] += max2(max2(wstay[q][h][w], m_white), keep[q][w]);
                 }
             }
 
             for (int h = 0; h < 7; ++h) {
                 EMAX_mat[emax_index(t, e, h, 0, UE, 0)] = sumUE[h] / 30.0f;
-                for (int q = 0; q < 6; ++q)
+                for (int q = 0; q < 6; ++q) {
                     EMAX_mat[emax_index(t, e, h, 0, BLUE, q)] = sumBLUE[h][q] / 30.0f;
-                for (int w = 0; w < 7; ++w)
-                    for (int q = 0; q < 6; ++q)
-                        EMAX_mat[emax_index(t, e, h, w, WHITE, q)] = sumWHITE[h][w][q] / 30.0f;
+                    for (int w = 0; w < 7; ++w)
+                        EMAX_mat[emax_index(t, e, h, w, WHITE, q)] = sumWHITE[h][q][w] / 30.0f;
+                }
             }
         }
     }

@@ -26,11 +26,8 @@ inline constexpr int kBackwardRand01PerRow = 772800;
 // The wage-error state of a carried shock: strict comparisons, a value on a
 // cut goes to the higher state, NaN to state 5.
 inline int wage_error_quintile(float v) {
-    if (v < -0.841621f) return 1;
-    if (v < -0.253347f) return 2;
-    if (v < 0.253347f) return 3;
-    if (v < 0.841621f) return 4;
-    return 5;
+    // Branch-free: the comparisons are unpredictable in the passes.
+    return 1 + !(v < -0.841621f) + !(v < -0.253347f) + !(v < 0.253347f) + !(v < 0.841621f);
 }
 
 inline float logistic(float x) {

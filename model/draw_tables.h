@@ -29,5 +29,13 @@ extern NormalState model_normal_state;
 // tables are laid out [draw][row][420]; backward may be null (discarded).
 void fill_cells(Generator& g, NormalState& ns, float* backward, float* forward, int D, int rows);
 
+void fill_row(Generator& g, NormalState& ns, float* backward, float* forward, int D, int rows,
+              int I);
+
+// The number of generator values, from g's position on, that randn01 takes
+// for 2 * pairs deviates starting with no cached deviate. g is left somewhere
+// beyond them (it is read in blocks).
+uint64_t scan_polar_pairs(Generator& g, uint64_t pairs);
+
 // Seeds model_stream with 12345 and fills the process-wide tables.
 void fill_draw_tables();

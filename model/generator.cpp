@@ -1,5 +1,7 @@
 #include "model/generator.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 void Generator::seed(uint32_t s) {
@@ -102,12 +104,12 @@ void Generator::apply(const Jump& j) {
     // t[0..30] are the current 31 words, t[31..60] the 30 that follow; the
     // new word m of the state is sum_k c[k] t[k + m]. Padding to 32 terms
     // (c[31] = 0) lets the compiler vectorise the sums.
-    uint32_t c[32], t[63];
+    uint32_t c[32], t[62];
     for (int k = 0; k < kDeg; ++k) c[k] = j.c[k];
     c[31] = 0;
     state(t);
     for (int k = kDeg; k < 2 * kDeg - 1; ++k) t[k] = t[k - 3] + t[k - 31];
-    t[61] = t[62] = 0;
+    t[61] = 0;
     for (int m = 0; m < kDeg; ++m) {
         uint32_t v = 0;
         for (int k = 0; k < 32; ++k) v += c[k] * t[k + m];
@@ -140,4 +142,41 @@ float randn01(Generator& g, NormalState& s) {
     s.y2 = x2 * f;
     s.use_last = 1;
     return x1 * f;
+}
+
+void Generator::fill_rand01(float* out, int n) {
+    // Words are produced in blocks in a linear buffer whose first 31 entries
+    // are the current state. Unrolling the recurrence twice,
+    //   r[i] = r[i-6] + r[i-31] + r[i-34],
+    // puts every input at least four places back, so four words come at once.
+    constexpr int kBlock = 128;
+    uint32_t buf[31 + kBlock];
+    while (n > 0) {
+        const int m = n < kBlock ? n : kBlock;
+        for (int j = 0; j < 31; ++j) buf[j] = r_[(i_ - 31 + j) & 31];
+        int j = 0;
+        for (; j < 6 && j < m; ++j) buf[31 + j] = buf[28 + j] + buf[j];
+        for (; j + 4 <= m; j += 4) {
+            const int i = 31 + j;
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i - 6));
+            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i - 31)));
+            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i - 34)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), v);
+        }
+        for (; j < m; ++j) buf[31 + j] = buf[28 + j] + buf[j];
+        // rand01 of each word: (word >> 1) rounded to single precision, times 2^-31.
+        const __m128 scale = _mm_set1_ps(4.656612873077393e-10f);
+        int k = 0;
+        for (; k + 4 <= m; k += 4) {
+            const __m128i v = _mm_srli_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 31 + k)), 1);
+            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_cvtepi32_ps(v), scale));
+        }
+        for (; k < m; ++k) out[k] = rand01_of(buf[31 + k] >> 1);
+        // The last 31 words become the state.
+        i_ += static_cast<uint32_t>(m);
+        for (int q = 0; q < 31; ++q) r_[(i_ - 31 + q) & 31] = buf[m + q];
+        out += m;
+        n -= m;
+    }
 }

@@ -41,6 +41,9 @@ public:
     // stepping for short distances, a jump otherwise.
     void discard(uint64_t n);
 
+    // out[i] = rand01 of the next n values, in stream order.
+    void fill_rand01(float* out, int n);
+
     // The last 31 words produced (oldest first): the whole state.
     void state(uint32_t out[31]) const;
 

@@ -350,6 +350,41 @@ TEST(RandN01, MatchesPolarMethodBitForBit) {
     }
 }
 
+TEST(RandN01, RejectsTryOnUnitCircle) {
+    // A try with w exactly 1 must be rejected (accepting it would give 0).
+    // Such pairs are rare; find the first one in a stream by scanning.
+    Generator scan(42);
+    float prev = rand01(scan);
+    uint64_t pos = 0;
+    bool found = false;
+    for (uint64_t k = 1; k < 50'000'000 && !found; ++k) {
+        const float u = rand01(scan);
+        const float x1 = (prev - 1.0f) + prev;
+        const float x2 = (u - 1.0f) + u;
+        if (x1 * x1 + x2 * x2 == 1.0f) {
+            pos = k - 1;
+            found = true;
+        }
+        prev = u;
+    }
+    ASSERT_TRUE(found);
+
+    Generator g(42);
+    g.discard(pos);
+    Generator ref = g;
+    Generator one_try = g;
+    one_try.discard(2);
+    const Pair p = polar_pair(ref);
+    EXPECT_GE(p.tries, 2);
+    NormalState ns;
+    const float a = randn01(g, ns);
+    EXPECT_EQ(a, p.first);
+    EXPECT_NE(a, 0.0f);
+    EXPECT_TRUE(g == ref);
+    EXPECT_FALSE(g == one_try);
+    EXPECT_EQ(randn01(g, ns), p.second);
+}
+
 TEST(RandN01, StateCarriesAcrossGenerators) {
     // The cached value lives in NormalState, not in the generator.
     Generator g(3);
