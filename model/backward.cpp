@@ -75,7 +75,7 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
     alignas(32) float keep[6][kLanes];
     float bstay[7][6];
     int sW[7][6], sB[7][6];
-    float uniforms[112];
+    float uniforms_te[kBackwardDraws * 112];  // the uniforms of one (t, e)
     alignas(32) float exponent[92], exponential[92];
     float ue[7], bnu[7], bn[7];
     for (int q = 0; q < 6; ++q) retW[q][7] = kNegInf;
@@ -135,6 +135,7 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
                 }
             }
 
+            g.fill_rand01(uniforms_te, kBackwardDraws * 112);
             for (int k = 0; k < kBackwardDraws; ++k) {
                 // Period 20 takes the values that follow slot 19 in storage
                 // order; the very last cell of the table wraps to its start.
@@ -145,7 +146,7 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
 
                 // The draw's 112 uniforms, in the stream's order: per region
                 // the retention pairs of q = 0..5, then the four offers.
-                g.fill_rand01(uniforms, 112);
+                const float* uniforms = uniforms_te + k * 112;
                 // Exponents of the draw: per region the six WHITE and six
                 // BLUE stayer wages, then the unemployment utility.
                 for (int r = 0; r < 7; ++r) {

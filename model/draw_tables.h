@@ -32,10 +32,22 @@ void fill_cells(Generator& g, NormalState& ns, float* backward, float* forward, 
 void fill_row(Generator& g, NormalState& ns, float* backward, float* forward, int D, int rows,
               int I);
 
-// The number of generator values, from g's position on, that randn01 takes
-// for 2 * pairs deviates starting with no cached deviate. g is left somewhere
-// beyond them (it is read in blocks).
-uint64_t scan_polar_pairs(Generator& g, uint64_t pairs);
+// Counts, from a generator position on, the values that randn01 takes for a
+// number of deviate pairs, without forming the deviates: each try of the
+// polar method takes two values, and only accepted tries make a pair.
+class PolarScan {
+public:
+    explicit PolarScan(const Generator& start) : g_(start) {}
+    // The values taken by the next `pairs` pairs (from the first value not
+    // yet counted, with no cached deviate).
+    uint64_t take(uint64_t pairs);
+
+private:
+    static constexpr int kBlock = 4096;
+    Generator g_;
+    float u_[kBlock];
+    int next_ = kBlock;
+};
 
 // Seeds model_stream with 12345 and fills the process-wide tables.
 void fill_draw_tables();

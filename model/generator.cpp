@@ -146,36 +146,41 @@ float randn01(Generator& g, NormalState& s) {
 
 void Generator::fill_rand01(float* out, int n) {
     // Words are produced in blocks in a linear buffer whose first 31 entries
-    // are the current state. Unrolling the recurrence twice,
-    //   r[i] = r[i-6] + r[i-31] + r[i-34],
-    // puts every input at least four places back, so four words come at once.
-    constexpr int kBlock = 128;
-    uint32_t buf[31 + kBlock];
+    // are the current state. Unrolling the recurrence four times,
+    //   r[i] = r[i-12] + r[i-31] + r[i-34] + r[i-37] + r[i-40],
+    // puts every input at least four places back, so four words come at once;
+    // the lag of 12 keeps the short-distance load aligned with the store that
+    // wrote it.
+    constexpr int kBlock = 4096;
+    alignas(16) uint32_t buf[32 + kBlock];
+    uint32_t* b = buf + 1;  // b[31] is 16-byte aligned
     while (n > 0) {
         const int m = n < kBlock ? n : kBlock;
-        for (int j = 0; j < 31; ++j) buf[j] = r_[(i_ - 31 + j) & 31];
+        for (int j = 0; j < 31; ++j) b[j] = r_[(i_ - 31 + j) & 31];
         int j = 0;
-        for (; j < 6 && j < m; ++j) buf[31 + j] = buf[28 + j] + buf[j];
+        for (; j < 12 && j < m; ++j) b[31 + j] = b[28 + j] + b[j];
         for (; j + 4 <= m; j += 4) {
             const int i = 31 + j;
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i - 6));
-            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i - 31)));
-            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i - 34)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), v);
+            __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(b + i - 12));
+            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 31)));
+            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 34)));
+            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 37)));
+            v = _mm_add_epi32(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 40)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(b + i), v);
         }
-        for (; j < m; ++j) buf[31 + j] = buf[28 + j] + buf[j];
+        for (; j < m; ++j) b[31 + j] = b[28 + j] + b[j];
         // rand01 of each word: (word >> 1) rounded to single precision, times 2^-31.
         const __m128 scale = _mm_set1_ps(4.656612873077393e-10f);
         int k = 0;
         for (; k + 4 <= m; k += 4) {
-            const __m128i v = _mm_srli_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 31 + k)), 1);
+            const __m128i v =
+                _mm_srli_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(b + 31 + k)), 1);
             _mm_storeu_ps(out + k, _mm_mul_ps(_mm_cvtepi32_ps(v), scale));
         }
-        for (; k < m; ++k) out[k] = rand01_of(buf[31 + k] >> 1);
+        for (; k < m; ++k) out[k] = rand01_of(b[31 + k] >> 1);
         // The last 31 words become the state.
         i_ += static_cast<uint32_t>(m);
-        for (int q = 0; q < 31; ++q) r_[(i_ - 31 + q) & 31] = buf[m + q];
+        for (int q = 0; q < 31; ++q) r_[(i_ - 31 + q) & 31] = b[m + q];
         out += m;
         n -= m;
     }
