@@ -1,10 +1,9 @@
 // Standard-error program: evaluates the model once for each of the 154
 // parameters moved by dx percent of its absolute value and writes each
 // evaluation's person contributions as one line of the output file.
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "estimation/stdev_loop.h"
 #include "model/estimation.h"
 #include "model/startup.h"
 
@@ -19,16 +18,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     const float dx = s.dx / 100.0f;
-    for (unsigned short j = 0; j < kParameters; ++j) {
-        const float old = s.parameter_vector[j];
-        const float step = std::fabs(old) * dx;
-        s.parameter_vector[j] = old + step;
-        const double L = estimation(s.parameter_vector, out);
-        std::memcpy(&s.parameter_vector[j], &old, sizeof old);
-        std::printf("done stdev calculation for x[%hu] = %f + %f likelihood = %f\n", j,
-                    static_cast<double>(old), static_cast<double>(step), L);
-        std::fflush(stdout);
-    }
+    stdev_loop(s.parameter_vector, dx, [out](const float* p) { return estimation(p, out); });
     std::fclose(out);
     return 0;
 }

@@ -27,10 +27,10 @@ inline float select(bool c, float a, float b) {
     return f;
 }
 
+// Maximum of the seven work-region lanes, as a tree (a plain maximum does not
+// depend on the order of comparison).
 inline float max_lanes(const float* v) {
-    float m = v[0];
-    for (int w = 1; w < 7; ++w) m = max2(m, v[w]);
-    return m;
+    return max2(max2(max2(v[0], v[1]), max2(v[2], v[3])), max2(max2(v[4], v[5]), v[6]));
 }
 
 }  // namespace
@@ -206,11 +206,22 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
 
                 // Best value of moving, from the flow values. Subtracting MC
                 // is monotone, so the maximum is taken first.
-                float best_ue = kNegInf, best_emp = kNegInf;
-                for (int r = 0; r < 7; ++r) {
-                    best_ue = max2(best_ue, max2(max2(ue[r], bnu[r]), max_lanes(wnu[r])));
-                    best_emp = max2(best_emp, max2(max2(ue[r], bn[r]), max_lanes(wn[r])));
+                alignas(32) float column_ue[kLanes], column_emp[kLanes];
+                for (int w = 0; w < kLanes; ++w) {
+                    column_ue[w] = wnu[0][w];
+                    column_emp[w] = wn[0][w];
                 }
+                float best_ue = max2(ue[0], bnu[0]), best_emp = max2(ue[0], bn[0]);
+                for (int r = 1; r < 7; ++r) {
+                    for (int w = 0; w < kLanes; ++w) {
+                        column_ue[w] = max2(column_ue[w], wnu[r][w]);
+                        column_emp[w] = max2(column_emp[w], wn[r][w]);
+                    }
+                    best_ue = max2(best_ue, max2(ue[r], bnu[r]));
+                    best_emp = max2(best_emp, max2(ue[r], bn[r]));
+                }
+                best_ue = max2(best_ue, max_lanes(column_ue));
+                best_emp = max2(best_emp, max_lanes(column_emp));
                 float bmv_ue = best_ue - MC;
                 float bmv_emp = best_emp - MC;
 
@@ -224,12 +235,14 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
                         bnu[r] = term(bnu[r]);
                         bn[r] = term(bn[r]);
                         for (int q = 0; q < 6; ++q) bstay[r][q] = term(bstay[r][q]);
-                        for (int w = 0; w < 7; ++w) {
+                        for (int w = 0; w < kLanes; ++w) {
                             wnu[r][w] = term(wnu[r][w]);
                             wn[r][w] = term(wn[r][w]);
-                            for (int q = 0; q < 6; ++q) wstay[q][r][w] = term(wstay[q][r][w]);
                         }
                     }
+                    for (int q = 0; q < 6; ++q)
+                        for (int r = 0; r < 7; ++r)
+                            for (int w = 0; w < kLanes; ++w) wstay[q][r][w] = term(wstay[q][r][w]);
                     bmv_ue = bmv_ue + A * (bmv_ue + MC);
                     bmv_emp = bmv_emp + A * (bmv_emp + MC);
                 }

@@ -1,12 +1,13 @@
 #include "model/draw_tables.h"
 
 #include <emmintrin.h>
-
 #include <omp.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "model/startup.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void fill_draw_tables() {
 
 #pragma omp parallel
     {
+        set_floating_point_mode();
         if (omp_get_thread_num() == 0) {
             for (int I = 0; I < kRows; ++I) {
                 row_start[I + 1] = row_start[I] + scan.take(kDeviatesPerRow / 2);

@@ -14,6 +14,7 @@
 #include "model/likelihood.h"
 #include "model/mixture.h"
 #include "model/row_constants.h"
+#include "model/startup.h"
 #include "model/transforms.h"
 
 namespace {
@@ -68,6 +69,22 @@ uint64_t rand01_calls(int row) {
     return n;
 }
 
+// Rows make only a few distinct numbers of draws (one per number of
+// simulated periods): their jumps are formed once and kept.
+const Generator::Jump& jump_for(uint64_t calls) {
+    struct Entry {
+        uint64_t calls;
+        Generator::Jump jump;
+    };
+    static Entry cache[64];
+    static int used = 0;
+    for (int i = 0; i < used; ++i)
+        if (cache[i].calls == calls) return cache[i].jump;
+    if (used == 64) used = 0;  // not reached: at most 21 distinct counts
+    cache[used] = {calls, Generator::jump_of(calls)};
+    return cache[used++].jump;
+}
+
 void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res) {
     Generator g = row_start[row];
     init_individual(row, tr, w.rc);
@@ -101,12 +118,18 @@ double estimation(const float parameter_vector[kParameters], FILE* contribution_
     row_start[0] = model_stream;
     for (int row = 0; row < kRows; ++row) {
         row_start[row + 1] = row_start[row];
-        row_start[row + 1].discard(rand01_calls(row));
+        row_start[row + 1].apply(jump_for(rand01_calls(row)));
     }
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_count)
-    for (int row = 0; row < kRows; ++row)
-        run_row(tr, row, workers[omp_get_thread_num()], row_results[row]);
+#pragma omp parallel num_threads(worker_count)
+    {
+        // The floating-point mode is per thread: every worker runs in the
+        // program's mode.
+        set_floating_point_mode();
+#pragma omp for schedule(dynamic, 1)
+        for (int row = 0; row < kRows; ++row)
+            run_row(tr, row, workers[omp_get_thread_num()], row_results[row]);
+    }
     model_stream = row_start[kRows];
 
     // Ordered merge: messages, counters and report sums in row order.

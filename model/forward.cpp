@@ -133,9 +133,10 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                 const float argW = tr.white_wage_region[r] + IW;
                 const float argB = tr.blue_wage_region[r] + IB;
                 stayer_white[r] = 6.0f * expf(scaleW * x + argW);
-                new_white[r] = qW == 0 ? stayer_white[r] : 6.0f * expf(argW + z * scaleW);
+                // With no carried shock x is z itself, and both wages are one value.
+                new_white[r] = pW == 0.0f ? stayer_white[r] : 6.0f * expf(argW + z * scaleW);
                 stayer_blue[r] = 6.0f * expf(scaleB * y + argB);
-                new_blue[r] = qB == 0 ? stayer_blue[r] : 6.0f * expf(argB + b * scaleB);
+                new_blue[r] = pB == 0.0f ? stayer_blue[r] : 6.0f * expf(argB + b * scaleB);
                 sW[r] = wage_error_quintile(x);
                 sB[r] = wage_error_quintile(y);
 

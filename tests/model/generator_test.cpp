@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -418,6 +419,30 @@ TEST(RandN01, DeviatesLookStandardNormal) {
     const double var = sum2 / kN - mean * mean;
     EXPECT_NEAR(mean, 0.0, 0.015);  // about 7 standard errors
     EXPECT_NEAR(var, 1.0, 0.025);
+}
+
+}  // namespace
+
+namespace {
+
+// Block generation gives the values and the final state of one rand01 call
+// after another, whatever the block length.
+TEST(GeneratorBlock, FillRand01EqualsRand01Calls) {
+    for (int n : {0, 1, 3, 11, 12, 13, 16, 112, 3360, 4095, 4096, 4097, 10001}) {
+        for (uint32_t seed : {12345u, 7u}) {
+            Generator a(seed), b(seed);
+            a.discard(seed);  // start from varied ring positions
+            b.discard(seed);
+            std::vector<float> block(n);
+            a.fill_rand01(block.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const float v = rand01(b);
+                ASSERT_EQ(std::memcmp(&v, &block[i], sizeof v), 0) << "n=" << n << " i=" << i;
+            }
+            EXPECT_TRUE(a == b) << "n=" << n;
+            EXPECT_EQ(a.next(), b.next());
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,838 @@
+// Start-up failures of the programs, run against the built binaries.
+//
+// Every case copies the example inputs into a fresh directory, changes the
+// files it is about, runs the program there with standard output and standard
+// error captured separately, and compares both streams and the exit status
+// with what the program must print. Timing figures are masked as <T>, and the
+// platform's error text of a read failure as <E> (it must still be one of the
+// platform's error texts). Cases of one table run as parallel processes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kEvaluator = LIKELIHOOD_EVALUATION;
+const char* const kStdErrors = STANDARD_ERRORS;
+const fs::path kExamples = EXAMPLES_DIR;
+
+const std::string kInd = "ind_data_3.txt";
+const std::string kWife = "wife_edu.txt";
+const std::string kOlim = "olim_wide_3.txt";
+const std::string kParams = "params.txt";
+const std::string kIndex = "params_index.txt";
+const std::string kX = "x.txt";
+constexpr int kRows = 2091;
+
+// ---------------------------------------------------------------- files
+
+using Lines = std::vector<std::string>;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Lines without their line breaks.
+Lines read_lines(const fs::path& p) {
+    Lines lines;
+    std::istringstream in(read_file(p));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+void write_lines(const fs::path& p, const Lines& lines, const std::string& eol = "\n") {
+    std::string text;
+    for (const auto& l : lines) text += l + eol;
+    write_file(p, text);
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) f.push_back(w);
+    return f;
+}
+
+std::string join(const std::vector<std::string>& f) {
+    std::string s;
+    for (size_t i = 0; i < f.size(); ++i) s += (i ? "\t" : "") + f[i];
+    return s;
+}
+
+// Line l (0-based) of an example file.
+std::string example_line(const std::string& file, size_t l) {
+    return read_lines(kExamples / file).at(l);
+}
+
+// The line with field `column` (1-based) replaced.
+std::string with_field(const std::string& line, int column, const std::string& value) {
+    auto f = fields_of(line);
+    f.at(column - 1) = value;
+    return join(f);
+}
+
+std::string without_last_field(const std::string& line) {
+    auto f = fields_of(line);
+    f.pop_back();
+    return join(f);
+}
+
+// ------------------------------------------------------ fixture edits
+
+using Step = std::function<void(const fs::path& dir)>;
+
+Step remove_file(const std::string& file) {
+    return [=](const fs::path& d) { fs::remove(d / file); };
+}
+
+Step put_file(const std::string& file, const std::string& text) {
+    return [=](const fs::path& d) { write_file(d / file, text); };
+}
+
+Step make_dir(const std::string& name) {
+    return [=](const fs::path& d) {
+        fs::remove(d / name);
+        fs::create_directory(d / name);
+    };
+}
+
+Step keep_lines(const std::string& file, size_t n) {
+    return [=](const fs::path& d) {
+        auto lines = read_lines(d / file);
+        lines.resize(n);
+        write_lines(d / file, lines);
+    };
+}
+
+Step set_line(const std::string& file, size_t l, const std::string& text) {
+    return [=](const fs::path& d) {
+        auto lines = read_lines(d / file);
+        lines.at(l) = text;
+        write_lines(d / file, lines);
+    };
+}
+
+Step set_field(const std::string& file, size_t l, int column, const std::string& value) {
+    return [=](const fs::path& d) {
+        auto lines = read_lines(d / file);
+        lines.at(l) = with_field(lines.at(l), column, value);
+        write_lines(d / file, lines);
+    };
+}
+
+Step append_lines(const std::string& file, const Lines& extra) {
+    return [=](const fs::path& d) {
+        auto lines = read_lines(d / file);
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        write_lines(d / file, lines);
+    };
+}
+
+Step append_to_every_line(const std::string& file, const std::string& tail) {
+    return [=](const fs::path& d) {
+        auto lines = read_lines(d / file);
+        for (auto& l : lines) l += tail;
+        write_lines(d / file, lines);
+    };
+}
+
+Step to_crlf(const std::string& file) {
+    return [=](const fs::path& d) { write_lines(d / file, read_lines(d / file), "\r\n"); };
+}
+
+Step reverse_lines(const std::string& file) {
+    return [=](const fs::path& d) {
+        auto lines = read_lines(d / file);
+        std::reverse(lines.begin(), lines.end());
+        write_lines(d / file, lines);
+    };
+}
+
+// --------------------------------------------------- expected messages
+
+std::string num(long v) { return std::to_string(v); }
+
+std::string read_error(const std::string& file, int line) {
+    return "erorr [<E>] reading file [" + file + "] at line [" + num(line) + "]\n";
+}
+
+// `raw` is the line as read, with its line break when it has one.
+std::string wrong_format(const std::string& file, int count, int line, const std::string& raw,
+                         bool blank_before_break = true) {
+    return "wrong format in file " + file + " number of columns: " + num(count) +
+           (blank_before_break ? " \n" : "\n") + "line[" + num(line) + "]: " + raw + "\n";
+}
+
+std::string out_of_range(const std::string& file, int line, int column, long value) {
+    return "value out of range in file " + file + " at line [" + num(line) + "] column " +
+           num(column) + ": " + num(value) + "\n";
+}
+
+const std::string kIndFormat =
+    "format: M\tKIDS\tEXP_U\tSCHOOL\tWAGE\tAG\tPERIODS\tRENT_MO\tD_MO\tREP1\tREP2\tREP3\tTYPE3\t"
+    "TYPE2\n";
+const std::string kWifeFormat = "format: WIFE_EDU\n";
+
+const std::string kIndOpen = "failed to open individual file ind_data_3.txt\n";
+const std::string kWifeOpen = "failed to open wife education file wife_edu.txt\n";
+const std::string kOlimOpen = "failed to open moments file olim_wide_3.txt\n";
+const std::string kParamsOpen = "failed to open starting point file params.txt\n";
+const std::string kIndexOpen = "failed to open dynamic index file params_index.txt\n";
+
+const std::string kIndFailed = "failed to load individual data from file ind_data_3.txt\n";
+const std::string kWifeFailed = "failed to load wife education data from file wife_edu.txt\n";
+const std::string kOlimFailed = "failed to load moments data from file olim_wide_3.txt\n";
+const std::string kParamsFailed = "failed to load starting point from file params.txt\n";
+const std::string kIndexFallback =
+    "failed to load dynamic indexes from file params_index.txt - using all params\n";
+const std::string kXFailed = "failed to load dynamic starting point from file x.txt\n";
+
+const std::string kInitLine = "estimation initialization took: <T> seconds\n";
+
+std::string wrong_count(long found, long expected) {
+    return "wrong number of params in file x.txt is " + num(found) + ", should be " +
+           num(expected) + "\n";
+}
+
+std::string evaluator_usage() {
+    return std::string("usage: ") + kEvaluator + " <input filename> <output filename> [tag]\n";
+}
+
+std::string stderrors_usage() {
+    return std::string("usage: ") + kStdErrors + " <input filename> <output filename> <dx(%)>\n";
+}
+
+const std::string kDxRejected = "dx(%) must be between -100 to 100, and cannot be zero\n";
+
+// ------------------------------------------------------------- masking
+
+const std::set<std::string>& error_texts() {
+    static const std::set<std::string> texts = [] {
+        std::set<std::string> s;
+        for (int e = 0; e < 1024; ++e) s.insert(std::strerror(e));
+        return s;
+    }();
+    return texts;
+}
+
+// Replaces the timing figures ("took: 1.234567 seconds") by <T> and, unless
+// the error text is to be compared as it stands, the platform's error text
+// of a read failure by <E>. A figure or text of the wrong form stays and so
+// shows up in the comparison.
+std::string masked(const std::string& text, bool mask_error_text = true) {
+    static const std::regex took(R"(took: -?[0-9]+\.[0-9]{6} seconds)");
+    std::string s = std::regex_replace(text, took, "took: <T> seconds");
+    if (!mask_error_text) return s;
+    static const std::regex erorr(R"(erorr \[([^\]\n]*)\] reading file \[)");
+    std::string result;
+    auto last = s.cbegin();
+    for (std::sregex_iterator it(s.cbegin(), s.cend(), erorr), end; it != end; ++it) {
+        const auto& m = *it;
+        result.append(last, m[0].first);
+        if (error_texts().count(m[1].str()))
+            result += "erorr [<E>] reading file [";
+        else
+            result += m[0].str();
+        last = m[0].second;
+    }
+    result.append(last, s.cend());
+    return result;
+}
+
+// ------------------------------------------------------------- running
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or 128 + signal
+    bool timed_out = false;
+};
+
+struct Launch {
+    std::string program;
+    std::vector<std::string> args;  // after the program name
+    fs::path cwd;
+    fs::path out_file;
+    fs::path err_file;
+};
+
+pid_t spawn(const Launch& l) {
+    std::vector<std::string> argv_s{l.program};
+    argv_s.insert(argv_s.end(), l.args.begin(), l.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string cwd = l.cwd.string(), out = l.out_file.string(), err = l.err_file.string();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // Child: only async-signal-safe calls from here on.
+    const int in_fd = open("/dev/null", O_RDONLY);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+        dup2(err_fd, 2) < 0 || chdir(cwd.c_str()) != 0)
+        _exit(126);
+    close(in_fd);
+    close(out_fd);
+    close(err_fd);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Runs every launch, at most `parallel` at a time; a process that outlives
+// the time limit is killed and reported as timed out.
+std::vector<Outcome> run_all(const std::vector<Launch>& launches, unsigned parallel,
+                             std::chrono::seconds limit = std::chrono::seconds(240)) {
+    using clock = std::chrono::steady_clock;
+    struct Running {
+        pid_t pid;
+        size_t index;
+        clock::time_point start;
+        bool killed;
+    };
+    std::vector<Outcome> outcomes(launches.size());
+    std::vector<Running> running;
+    size_t next = 0;
+    while (next < launches.size() || !running.empty()) {
+        while (next < launches.size() && running.size() < parallel) {
+            const pid_t pid = spawn(launches[next]);
+            if (pid < 0) {
+                outcomes[next].status = -2;
+                ++next;
+                continue;
+            }
+            running.push_back({pid, next++, clock::now(), false});
+        }
+        bool reaped = false;
+        for (auto it = running.begin(); it != running.end();) {
+            int status = 0;
+            const pid_t r = waitpid(it->pid, &status, WNOHANG);
+            if (r == it->pid) {
+                Outcome& o = outcomes[it->index];
+                o.status = WIFEXITED(status) ? WEXITSTATUS(status)
+                                             : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+                o.timed_out = it->killed;
+                o.out = read_file(launches[it->index].out_file);
+                o.err = read_file(launches[it->index].err_file);
+                it = running.erase(it);
+                reaped = true;
+                continue;
+            }
+            if (!it->killed && clock::now() - it->start > limit) {
+                kill(it->pid, SIGKILL);
+                it->killed = true;
+            }
+            ++it;
+        }
+        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return outcomes;
+}
+
+unsigned parallel_processes() {
+    // Each start-up fills about 0.46 GB of draw tables.
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 8u);
+}
+
+// ------------------------------------------------------------ the table
+
+enum class Program { evaluator, stderrors };
+
+struct Case {
+    std::string name;
+    Program program;
+    std::vector<std::string> args;
+    std::vector<Step> edits;  // applied to a copy of the example inputs
+    std::string out;          // expected standard output (with <T>, <E>)
+    std::string err;          // expected standard error
+    int status = 255;
+    bool empty_dir = false;          // run in an empty directory instead
+    bool mask_error_text = true;     // false: the error text must match as written
+};
+
+Case exact_error_text(Case c) {
+    c.mask_error_text = false;
+    return c;
+}
+
+// Left in place by every case: a run that fails must not touch it.
+const std::string kSentinelName = "out.txt";
+const std::string kSentinel = "result of an earlier run\nsecond line\n";
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "driver_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr) << std::strerror(errno);
+        root_ = templ;
+    }
+    void TearDown() override {
+        if (HasFailure())
+            std::printf("inputs and outputs kept in %s\n", root_.c_str());
+        else
+            fs::remove_all(root_);
+    }
+
+    // Makes the working directory of a case: a copy of the examples (or
+    // nothing) with the sentinel output file, then the case's edits.
+    fs::path prepare(const std::string& name, bool empty, const std::vector<Step>& edits) {
+        const fs::path base = root_ / name;
+        const fs::path work = base / "work";
+        fs::create_directories(work);
+        if (!empty) {
+            for (const auto& e : fs::directory_iterator(kExamples))
+                if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename());
+            write_file(work / kSentinelName, kSentinel);
+        }
+        for (const auto& step : edits) step(work);
+        return work;
+    }
+
+    Launch launch_in(const fs::path& work, Program p, const std::vector<std::string>& args) {
+        return {p == Program::evaluator ? kEvaluator : kStdErrors, args, work,
+                work.parent_path() / "stdout", work.parent_path() / "stderr"};
+    }
+
+    void run_table(const std::vector<Case>& cases) {
+        std::vector<Launch> launches;
+        std::vector<fs::path> dirs;
+        std::set<std::string> names;
+        for (const auto& c : cases) {
+            ASSERT_TRUE(names.insert(c.name).second) << "case name used twice: " << c.name;
+            dirs.push_back(prepare(c.name, c.empty_dir, c.edits));
+            launches.push_back(launch_in(dirs.back(), c.program, c.args));
+        }
+        const auto outcomes = run_all(launches, parallel_processes());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            const Outcome& o = outcomes[i];
+            SCOPED_TRACE("case " + c.name);
+            ASSERT_FALSE(o.timed_out);
+            EXPECT_EQ(masked(o.out, c.mask_error_text), c.out);
+            EXPECT_EQ(o.err, c.err);
+            EXPECT_EQ(o.status, c.status);
+            if (c.empty_dir) {
+                EXPECT_TRUE(fs::is_empty(dirs[i])) << "the run created a file";
+            } else if (c.status != 0) {
+                EXPECT_EQ(read_file(dirs[i] / kSentinelName), kSentinel)
+                    << "a failed run changed the existing output file";
+            }
+        }
+    }
+
+    fs::path root_;
+};
+
+const std::vector<std::string> kArgs = {"x.txt", "out.txt"};
+const std::vector<std::string> kDxArgs = {"x.txt", "out.txt", "1"};
+
+// ---------------------------------------------------------------------------
+// Command line: rejected before any file is opened.
+
+TEST_F(DriverTest, CommandLine) {
+    const auto E = Program::evaluator;
+    const auto S = Program::stderrors;
+    auto usage = [](const std::string& name, Program p, std::vector<std::string> args) {
+        return Case{name, p, args, {}, "",
+                    p == Program::evaluator ? evaluator_usage() : stderrors_usage(), 255, true};
+    };
+    auto dx_rejected = [](const std::string& name, const std::string& dx) {
+        return Case{name, Program::stderrors, {"x.txt", "out.txt", dx}, {}, "", kDxRejected, 255,
+                    true};
+    };
+    // An accepted command line goes on to the first sample loader.
+    auto accepted = [](const std::string& name, Program p, std::vector<std::string> args) {
+        return Case{name, p, args, {}, kIndOpen, kIndFailed, 255, true};
+    };
+    run_table({
+        usage("evaluator_no_argument", E, {}),
+        usage("evaluator_one_argument", E, {"x.txt"}),
+        accepted("evaluator_two_arguments", E, {"x.txt", "out.txt"}),
+        accepted("evaluator_tag_and_more", E, {"x.txt", "out.txt", "tag", "more"}),
+        usage("stderrors_no_argument", S, {}),
+        usage("stderrors_one_argument", S, {"x.txt"}),
+        usage("stderrors_two_arguments", S, {"x.txt", "out.txt"}),
+        dx_rejected("dx_zero", "0"),
+        dx_rejected("dx_negative_zero", "-0"),
+        dx_rejected("dx_above_100", "100.5"),
+        dx_rejected("dx_below_minus_100", "-101"),
+        dx_rejected("dx_text", "abc"),
+        dx_rejected("dx_empty", ""),
+        dx_rejected("dx_not_a_number", "nan"),
+        dx_rejected("dx_infinite", "inf"),
+        dx_rejected("dx_zero_in_single_precision", "1e-50"),
+        accepted("dx_100", S, {"x.txt", "out.txt", "100"}),
+        accepted("dx_minus_100", S, {"x.txt", "out.txt", "-100"}),
+        accepted("dx_100_in_single_precision", S, {"x.txt", "out.txt", "100.000001"}),
+        accepted("dx_leading_number", S, {"x.txt", "out.txt", "5x"}),
+        accepted("dx_small", S, {"x.txt", "out.txt", "0.001", "ignored"}),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Sample loaders: each failure prints its detail lines, the summary line and
+// stops before the next file is opened. Cases whose file loads show it by
+// the failure of the next file, which they remove.
+
+TEST_F(DriverTest, SampleLoaders) {
+    const auto E = Program::evaluator;
+    const std::string ind7 = example_line(kInd, 7);
+    const std::string ind100_5x = with_field(example_line(kInd, 100), 3, "5x");
+    const std::string ind0_long = example_line(kInd, 0) + std::string(3000, ' ');
+    const std::string olim2_52 = without_last_field(example_line(kOlim, 2));
+    const std::string olim9_5x = with_field(example_line(kOlim, 9), 10, "5x");
+    const std::string olim_letter = "x" + example_line(kOlim, 4);
+    auto ind_fails = [&](const std::string& name, std::vector<Step> edits,
+                         const std::string& out) {
+        return Case{name, E, kArgs, edits, out, kIndFailed};
+    };
+    auto wife_fails = [&](const std::string& name, std::vector<Step> edits,
+                          const std::string& out) {
+        return Case{name, E, kArgs, edits, out, kWifeFailed};
+    };
+    auto olim_fails = [&](const std::string& name, std::vector<Step> edits,
+                          const std::string& out) {
+        return Case{name, E, kArgs, edits, out, kOlimFailed};
+    };
+    // The file loads: the next sample file, removed, is the first failure.
+    auto ind_loads = [&](const std::string& name, std::vector<Step> edits) {
+        edits.push_back(remove_file(kWife));
+        return Case{name, E, kArgs, edits, kWifeOpen, kWifeFailed};
+    };
+    auto wife_loads = [&](const std::string& name, std::vector<Step> edits) {
+        edits.push_back(remove_file(kOlim));
+        return Case{name, E, kArgs, edits, kOlimOpen, kOlimFailed};
+    };
+    run_table({
+        // Missing files; the next file is not opened.
+        ind_fails("ind_missing", {remove_file(kInd), remove_file(kWife)}, kIndOpen),
+        ind_fails("ind_missing_others_present", {remove_file(kInd)}, kIndOpen),
+        wife_fails("wife_missing", {remove_file(kWife), remove_file(kOlim)}, kWifeOpen),
+        olim_fails("olim_missing", {remove_file(kOlim), remove_file(kParams)}, kOlimOpen),
+        {"stderrors_ind_missing", Program::stderrors, kDxArgs, {remove_file(kInd)}, kIndOpen,
+         kIndFailed},
+        // A directory opens but cannot be read: the error text is the
+        // platform's text for that error number.
+        exact_error_text(ind_fails("ind_is_directory", {make_dir(kInd)},
+                                   "erorr [" + std::string(std::strerror(EISDIR)) +
+                                       "] reading file [ind_data_3.txt] at line [0]\n")),
+        // Short and empty files.
+        ind_fails("ind_2090_lines", {keep_lines(kInd, 2090)}, read_error(kInd, 2090)),
+        wife_fails("wife_2090_lines", {keep_lines(kWife, 2090)}, read_error(kWife, 2090)),
+        olim_fails("olim_2090_lines", {keep_lines(kOlim, 2090)}, read_error(kOlim, 2090)),
+        ind_fails("ind_empty", {put_file(kInd, "")}, read_error(kInd, 0)),
+        wife_fails("wife_empty", {put_file(kWife, "")}, read_error(kWife, 0)),
+        olim_fails("olim_empty", {put_file(kOlim, "")}, read_error(kOlim, 0)),
+        // Lines with the wrong number of fields.
+        ind_fails("ind_blank_line", {set_line(kInd, 5, "")},
+                  wrong_format(kInd, -1, 5, "\n") + kIndFormat),
+        ind_fails("ind_white_space_line", {set_line(kInd, 6, " \t ")},
+                  wrong_format(kInd, -1, 6, " \t \n") + kIndFormat),
+        ind_fails("ind_13_fields", {set_line(kInd, 7, without_last_field(ind7))},
+                  wrong_format(kInd, 13, 7, without_last_field(ind7) + "\n") + kIndFormat),
+        ind_fails("ind_5x_field", {set_line(kInd, 100, ind100_5x)},
+                  wrong_format(kInd, 3, 100, ind100_5x + "\n") + kIndFormat),
+        ind_fails("ind_first_field_text", {set_field(kInd, 2090, 1, "M")},
+                  wrong_format(kInd, 0, 2090, with_field(example_line(kInd, 2090), 1, "M") + "\n") +
+                      kIndFormat),
+        // A line longer than the buffer is read in two pieces; the second,
+        // all blanks, is a line of its own.
+        ind_fails("ind_long_line", {set_line(kInd, 0, ind0_long)},
+                  wrong_format(kInd, -1, 1, ind0_long.substr(2047) + "\n") + kIndFormat),
+        wife_fails("wife_text_line", {set_line(kWife, 17, "abc")},
+                   wrong_format(kWife, 0, 17, "abc\n") + kWifeFormat),
+        wife_fails("wife_blank_line", {set_line(kWife, 2090, "")},
+                   wrong_format(kWife, -1, 2090, "\n") + kWifeFormat),
+        olim_fails("olim_52_fields", {set_line(kOlim, 2, olim2_52)},
+                   wrong_format(kOlim, 52, 2, olim2_52 + "\n")),
+        olim_fails("olim_5x_field", {set_line(kOlim, 9, olim9_5x)},
+                   wrong_format(kOlim, 10, 9, olim9_5x + "\n")),
+        olim_fails("olim_first_field_text", {set_line(kOlim, 4, olim_letter)},
+                   wrong_format(kOlim, 0, 4, olim_letter + "\n")),
+        olim_fails("olim_blank_line", {set_line(kOlim, 0, "")}, wrong_format(kOlim, -1, 0, "\n")),
+        // Forms that load.
+        ind_loads("ind_extra_lines", {append_lines(kInd, {"not a data line", "", "1 2 3"})}),
+        ind_loads("ind_15_fields", {append_to_every_line(kInd, "\t7")}),
+        ind_loads("ind_crlf", {to_crlf(kInd)}),
+        ind_loads("ind_unchecked_values",
+                  {set_field(kInd, 3, 1, "-1"), set_field(kInd, 3, 2, "70000")}),
+        ind_loads("ind_periods_0", {set_field(kInd, 2, 7, "0")}),
+        ind_loads("ind_periods_13", {set_field(kInd, 1, 7, "13")}),
+        wife_loads("wife_extra_lines", {append_lines(kWife, {"not a data line"})}),
+        wife_loads("wife_extra_field_and_5x", {set_line(kWife, 0, "12 99"),
+                                               set_line(kWife, 1, "5x")}),
+        wife_loads("wife_crlf", {to_crlf(kWife)}),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Codes that the model would use as indices: PERIODS above 13, and in the
+// observed periods of a row a region outside -1..6, an occupation above 2 or
+// an alternative above 62. Columns count from 1 in the file.
+
+TEST_F(DriverTest, OutOfRangeValuesAreRejected) {
+    const auto E = Program::evaluator;
+    auto ind_rejects = [&](const std::string& name, std::vector<Step> edits, int line, long value) {
+        return Case{name, E, kArgs, edits, out_of_range(kInd, line, 7, value), kIndFailed};
+    };
+    // Row 0 observes all 13 periods, row 1 the first 3.
+    auto olim_rejects = [&](const std::string& name, int line, int column, long value) {
+        return Case{name, E, kArgs, {set_field(kOlim, line, column, num(value))},
+                    out_of_range(kOlim, line, column, value), kOlimFailed};
+    };
+    run_table({
+        ind_rejects("periods_14", {set_field(kInd, 9, 7, "14")}, 9, 14),
+        ind_rejects("periods_65535", {set_field(kInd, 2090, 7, "65535")}, 2090, 65535),
+        ind_rejects("periods_negative", {set_field(kInd, 4, 7, "-1")}, 4, 65535),
+        {"stderrors_periods_14", Program::stderrors, kDxArgs, {set_field(kInd, 0, 7, "14")},
+         out_of_range(kInd, 0, 7, 14), kIndFailed},
+        olim_rejects("occupation_3_first_period", 0, 2, 3),
+        olim_rejects("occupation_3_last_period", 0, 50, 3),
+        olim_rejects("housing_7", 0, 7, 7),
+        olim_rejects("housing_minus_2", 0, 19, -2),
+        olim_rejects("work_7", 0, 12, 7),
+        olim_rejects("work_minus_2", 0, 28, -2),
+        olim_rejects("alternative_63", 0, 13, 63),
+        olim_rejects("alternative_in_last_line", 2090, 5, 100),
+        olim_rejects("housing_in_last_observed_period", 1, 11, 7),
+        olim_rejects("work_in_last_observed_period", 1, 12, 32767),
+    });
+}
+
+// Values the check lets through, and other forms of "olim_wide_3.txt" that
+// load: the start-up goes on to the draw tables and fails at the missing
+// "params.txt".
+TEST_F(DriverTest, ObservedHistoryFormsThatLoad) {
+    auto loads = [&](const std::string& name, std::vector<Step> edits) {
+        edits.push_back(remove_file(kParams));
+        return Case{name, Program::evaluator, kArgs, edits, kParamsOpen, kParamsFailed};
+    };
+    run_table({
+        // Row 1 observes periods 0..2 only.
+        loads("unobserved_periods_not_checked",
+              {set_field(kOlim, 1, 15, "9"), set_field(kOlim, 1, 22, "7"),
+               set_field(kOlim, 1, 53, "99"), set_field(kOlim, 1, 16, "-5")}),
+        loads("periods_0_row_not_checked",
+              {set_field(kInd, 2, 7, "0"), set_field(kOlim, 2, 2, "3"),
+               set_field(kOlim, 2, 3, "9")}),
+        loads("negative_codes",
+              {set_field(kOlim, 0, 2, "-5"), set_field(kOlim, 0, 9, "-7"),
+               set_field(kOlim, 0, 11, "-1"), set_field(kOlim, 0, 16, "-1"),
+               set_field(kOlim, 0, 50, "-32768")}),
+        loads("largest_codes",
+              {set_field(kOlim, 0, 18, "2"), set_field(kOlim, 0, 19, "6"),
+               set_field(kOlim, 0, 20, "6"), set_field(kOlim, 0, 21, "62")}),
+        loads("identifier_not_checked", {set_field(kOlim, 0, 1, "4000000000")}),
+        loads("olim_extra_lines", {append_lines(kOlim, {"not a data line", ""})}),
+        loads("olim_54_fields", {append_to_every_line(kOlim, "\t99")}),
+        loads("olim_crlf", {to_crlf(kOlim)}),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Parameter files. Each case fills the draw tables first.
+
+TEST_F(DriverTest, ParameterFiles) {
+    const auto E = Program::evaluator;
+    const std::string params12 = example_line(kParams, 12);
+    const std::string index_5_7_113 = "3\n5\n7\n113\n";
+    const std::string x_three = "3\n1.5\n2.5\n3.5\n";
+    Lines x_153;  // count line 154 and only 153 values
+    for (const auto& l : read_lines(kExamples / kX)) x_153.push_back(l);
+    x_153.pop_back();
+    auto fails = [&](const std::string& name, std::vector<Step> edits, const std::string& out,
+                     const std::string& err) { return Case{name, E, kArgs, edits, out, err}; };
+    run_table({
+        // "params.txt"
+        fails("params_missing", {remove_file(kParams)}, kParamsOpen, kParamsFailed),
+        fails("params_empty", {put_file(kParams, "")}, read_error(kParams, 0), kParamsFailed),
+        fails("params_153_lines", {keep_lines(kParams, 153)}, read_error(kParams, 153),
+              kParamsFailed),
+        fails("params_index_154", {set_field(kParams, 10, 1, "154")},
+              "line[10]: invalid param index: 154\n", kParamsFailed),
+        fails("params_index_negative", {set_field(kParams, 0, 1, "-1")},
+              "line[0]: invalid param index: 65535\n", kParamsFailed),
+        fails("params_repeated_index", {set_field(kParams, 40, 1, "3"),
+                                        set_field(kParams, 20, 1, "3")},
+              "no value for param index 20 in file params.txt\n", kParamsFailed),
+        fails("params_index_only", {set_line(kParams, 12, "12")},
+              wrong_format(kParams, 1, 12, "12\n"), kParamsFailed),
+        fails("params_blank_line", {set_line(kParams, 153, "")},
+              wrong_format(kParams, -1, 153, "\n"), kParamsFailed),
+        fails("params_text_index", {set_line(kParams, 12, "x" + params12)},
+              wrong_format(kParams, 0, 12, "x" + params12 + "\n"), kParamsFailed),
+        // "params_index.txt": never fatal; every failure falls back to all
+        // 154 parameters, which the three values of "x.txt" do not match.
+        fails("index_missing", {remove_file(kIndex), put_file(kX, x_three)},
+              kIndexOpen + wrong_count(3, 154), kIndexFallback + kXFailed),
+        fails("index_missing_x_short", {remove_file(kIndex), [&](const fs::path& d) {
+                                            write_lines(d / kX, x_153);
+                                        }},
+              kIndexOpen + read_error(kX, 154), kIndexFallback + kXFailed),
+        fails("index_count_155", {put_file(kIndex, "155\n"), put_file(kX, x_three)},
+              "too many (155) params in file params_index.txt, should be 154\n" +
+                  wrong_count(3, 154),
+              kIndexFallback + kXFailed),
+        fails("index_count_154_accepted", {put_file(kX, x_three)}, wrong_count(3, 154), kXFailed),
+        fails("index_count_0", {put_file(kIndex, "0\n5\n"), put_file(kX, x_three)},
+              wrong_count(3, 154), kIndexFallback + kXFailed),
+        fails("index_invalid", {put_file(kIndex, "3\n5\n154\n113\n"), put_file(kX, x_three)},
+              "line[2]: invalid param index: 154\n" + wrong_count(3, 154),
+              kIndexFallback + kXFailed),
+        fails("index_short", {put_file(kIndex, "3\n5\n7\n"), put_file(kX, x_three)},
+              read_error(kIndex, 3) + wrong_count(3, 154), kIndexFallback + kXFailed),
+        fails("index_text_line", {put_file(kIndex, "3\n5\nseven\n113\n"), put_file(kX, x_three)},
+              wrong_format(kIndex, 0, 2, "seven\n", false) + wrong_count(3, 154),
+              kIndexFallback + kXFailed),
+        // The first argument's file, with the dynamic indices 5, 7 and 113.
+        fails("x_missing", {put_file(kIndex, index_5_7_113), remove_file(kX)},
+              "failed to open starting point file x.txt\n", kXFailed),
+        fails("x_count_truncated_value_missing",
+              {put_file(kIndex, index_5_7_113), put_file(kX, "3.9\n1.5\n2.5\n")},
+              read_error(kX, 3), kXFailed),
+        fails("x_count_truncated_to_3",
+              {put_file(kIndex, "4\n5\n7\n113\n0\n"), put_file(kX, "3.9\n1\n2\n3\n4\n")},
+              wrong_count(3, 4), kXFailed),
+        fails("x_count_negative", {put_file(kIndex, index_5_7_113), put_file(kX, "-1\n1\n2\n3\n")},
+              wrong_count(65535, 3), kXFailed),
+        fails("x_count_beyond_32_bits",
+              {put_file(kIndex, index_5_7_113), put_file(kX, "1e10\n1\n2\n3\n")},
+              wrong_count(0, 3), kXFailed),
+        fails("x_value_text", {put_file(kIndex, index_5_7_113), put_file(kX, "3\n1\nabc\n3\n")},
+              wrong_format(kX, 0, 2, "abc\n"), kXFailed),
+        fails("x_empty", {put_file(kIndex, index_5_7_113), put_file(kX, "")}, read_error(kX, 0),
+              kXFailed),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Output file of the standard-error program: opened after the start-up and
+// before the first evaluation.
+
+TEST_F(DriverTest, StandardErrorsOutputFile) {
+    auto unwritable = [&](const std::string& name, const std::string& path,
+                          std::vector<Step> edits) {
+        return Case{name, Program::stderrors, {"x.txt", path, "1"}, edits, kInitLine,
+                    "failed open output file " + path + "\n"};
+    };
+    run_table({
+        unwritable("missing_directory", "no_such_directory/out.txt", {}),
+        unwritable("directory", "out_dir", {make_dir("out_dir")}),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Whole evaluations. Inputs that differ only in form give the same output as
+// the examples; the result file holds the result line's figure.
+
+TEST_F(DriverTest, WholeEvaluations) {
+    // The three dynamic parameters take their example values from "x.txt";
+    // "params.txt" gives them other values, so the result matches only if
+    // "x.txt" replaced them.
+    const auto params = read_lines(kExamples / kParams);
+    auto value_of = [&](int index) {
+        for (const auto& l : params) {
+            const auto f = fields_of(l);
+            if (std::stoi(f.at(0)) == index) return f.at(1);
+        }
+        return std::string("missing");
+    };
+    std::vector<Step> other_params = {
+        reverse_lines(kParams),
+        [](const fs::path& d) {
+            auto lines = read_lines(d / kParams);
+            for (auto& l : lines) {
+                const auto f = fields_of(l);
+                if (f[0] == "5" || f[0] == "7" || f[0] == "113") l = f[0] + "\t999";
+            }
+            lines.push_back("154\tnot read");
+            write_lines(d / kParams, lines, "\r\n");
+        },
+        put_file(kIndex, "3\n5\n7\n113\nnot read\n"),
+        put_file(kX, "3.9\n" + value_of(5) + "\n" + value_of(7) + "\n" + value_of(113) +
+                         "\r\nnot read\n"),
+    };
+    // Row 1395 (PERIODS 3, type block 2) carries codes outside the ranges in
+    // periods it does not observe.
+    std::vector<Step> other_samples = {
+        append_to_every_line(kInd, "\t7"),     append_lines(kInd, {"not read"}),
+        to_crlf(kInd),                         set_line(kWife, 0, "12 99"),
+        append_lines(kWife, {"not read"}),     to_crlf(kWife),
+        set_field(kOlim, 1395, 15, "9"),       set_field(kOlim, 1395, 53, "99"),
+        append_to_every_line(kOlim, "\t99"),   append_lines(kOlim, {"not read"}),
+        to_crlf(kOlim),                        make_dir("out_dir"),
+    };
+
+    const fs::path base = prepare("examples", false, {});
+    const fs::path samples = prepare("other_samples", false, other_samples);
+    fs::remove(samples / kSentinelName);
+    const fs::path parameters = prepare("other_parameters", false, other_params);
+    fs::remove(parameters / kSentinelName);
+    const auto E = Program::evaluator;
+    const auto outcomes = run_all({launch_in(base, E, kArgs),
+                                   launch_in(samples, E, {"x.txt", "out_dir", "tag", "more"}),
+                                   launch_in(parameters, E, kArgs)},
+                                  3);
+    for (const auto& o : outcomes) ASSERT_FALSE(o.timed_out);
+
+    // The examples: a complete run that replaces the existing output file.
+    const Outcome& b = outcomes[0];
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.err, "");
+    const std::string out = masked(b.out);
+    ASSERT_EQ(out.rfind(kInitLine, 0), 0u) << out;
+    static const std::regex result_line(
+        R"(\nestimation = (-?[0-9]\.[0-9]{6}e[+-][0-9]{2,3}), took: <T> seconds\n$)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, result_line)) << out;
+    EXPECT_EQ(read_file(base / kSentinelName), m[1].str() + "\n");
+    EXPECT_GT(std::count(out.begin(), out.end(), '\n'), 3);
+
+    // Other forms of the sample files and a directory as output file: the
+    // same evaluation and result line, then the failure to write.
+    const Outcome& s = outcomes[1];
+    EXPECT_EQ(s.status, 255);
+    EXPECT_EQ(s.err, "failed open output file out_dir\n");
+    EXPECT_EQ(masked(s.out), out);
+    EXPECT_TRUE(fs::is_directory(samples / "out_dir"));
+    EXPECT_TRUE(fs::is_empty(samples / "out_dir"));
+    EXPECT_FALSE(fs::exists(samples / kSentinelName));
+
+    // Parameter files in other order and forms: the same vector.
+    const Outcome& p = outcomes[2];
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(masked(p.out), out);
+    EXPECT_EQ(read_file(parameters / kSentinelName), m[1].str() + "\n");
+}
+
+}  // namespace
