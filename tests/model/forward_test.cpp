@@ -287,3 +287,28 @@ TEST_F(ForwardTest, WageIsRecordedInTheOverridePeriodOrTheLastOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values that are not numbers (overflowing parameters) leave no alternative
+// to choose: the path stays unemployed where it lives instead of indexing
+// the records by -1.
+TEST_F(ForwardTest, PeriodWithNoNumberKeepsThePathUnemployed) {
+    tr.unemployment_utility = std::numeric_limits<float>::quiet_NaN();
+    tr.wage_shock_scale_white = std::numeric_limits<float>::quiet_NaN();
+    tr.wage_shock_scale_blue = std::numeric_limits<float>::quiet_NaN();
+    const int row = 12;
+    Generator g(99);
+    simulate(row, 4, g);
+    for (int t = 0; t < 4; ++t) {
+        for (int d = 0; d < kDraws; ++d) {
+            EXPECT_EQ(rec.choice[t][d], 0);
+            EXPECT_EQ(rec.occupation[t][d], 0);
+            EXPECT_EQ(rec.housing[t][d], 0);
+            EXPECT_EQ(rec.work[t][d], -1);
+        }
+        for (int j = 0; j < kAlternatives; ++j) EXPECT_EQ(rec.sim_choice_prob[j][t], 0.0f);
+    }
+}
+
+}  // namespace
