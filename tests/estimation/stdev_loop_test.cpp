@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace {
 
 std::vector<float> evaluated_vector(const float* p) { return std::vector<float>(p, p + kParameters); }
-
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(StdevLoop, MovesOneParameterAtATimeAndRestoresItBitForBit) {
     float p[kParameters];

@@ -121,22 +121,27 @@ protected:
 
     void TearDown() override {
         // Put back what the tests changed: the columns of the rows set and
-        // the draw-table rows written (both zero before).
-        for (int I : rows_set_) {
-            M_arr[I] = KIDS_arr[I] = EXP_U_arr[I] = SCHOOL_arr[I] = AGE_arr[I] = 0;
-            PERIODS_arr[I] = D_MORT_arr[I] = REP1_arr[I] = REP2_arr[I] = REP3_arr[I] = 0;
-            TYPE2_arr[I] = TYPE3_arr[I] = WIFE_EDU_arr[I] = 0;
-            WAGE_arr[I] = 0.0f;
-            RENT_MORT_arr[I] = 0;
+        // the draw-table rows written.
+        for (auto it = saved_rows_.rbegin(); it != saved_rows_.rend(); ++it) {
+            const auto& [I, c] = *it;
+            M_arr[I] = c.M, KIDS_arr[I] = c.KIDS, EXP_U_arr[I] = c.EXP_U, SCHOOL_arr[I] = c.SCHOOL;
+            WAGE_arr[I] = c.WAGE, AGE_arr[I] = c.AGE, PERIODS_arr[I] = c.PERIODS;
+            RENT_MORT_arr[I] = c.RENT_MORT, D_MORT_arr[I] = c.D_MORT;
+            REP1_arr[I] = c.REP1, REP2_arr[I] = c.REP2, REP3_arr[I] = c.REP3;
+            TYPE3_arr[I] = c.TYPE3, TYPE2_arr[I] = c.TYPE2, WIFE_EDU_arr[I] = c.WIFE_EDU;
         }
-        for (auto [k, I] : draws_set_) std::memset(randn_b_arr[k][I], 0, sizeof(DrawRow));
+        for (auto it = saved_draws_.rbegin(); it != saved_draws_.rend(); ++it)
+            std::memcpy(randn_b_arr[it->k][it->I], it->values.data(), sizeof(DrawRow));
         _mm_setcsr(saved_csr_);
     }
 
     // A married person with two children, twelve years of schooling and
     // twenty years of experience before the sample.
     RowConstants set_row(int I, const RowSetting& s) {
-        rows_set_.push_back(I);
+        saved_rows_.push_back({I, {M_arr[I], KIDS_arr[I], EXP_U_arr[I], SCHOOL_arr[I], WAGE_arr[I],
+                                   AGE_arr[I], PERIODS_arr[I], RENT_MORT_arr[I], D_MORT_arr[I],
+                                   REP1_arr[I], REP2_arr[I], REP3_arr[I], TYPE3_arr[I],
+                                   TYPE2_arr[I], WIFE_EDU_arr[I]}});
         M_arr[I] = 1;
         KIDS_arr[I] = 2;
         EXP_U_arr[I] = 20;
@@ -163,15 +168,24 @@ protected:
             v[i] = 1.5f * std::sin(0.61f * static_cast<float>(i + 1) + 0.37f * static_cast<float>(salt));
     }
 
-    void mark_draw_row(int k, int I) { draws_set_.emplace_back(k, I); }
+    // Keeps the contents of a draw-table row before a test writes it.
+    void mark_draw_row(int k, int I) {
+        SavedDraws s{k, I, std::vector<float>(kCell)};
+        std::memcpy(s.values.data(), randn_b_arr[k][I], sizeof(DrawRow));
+        saved_draws_.push_back(std::move(s));
+    }
 
-    // Shocks for period 20 of row I.
-    void fill_period20_shocks(int I) {
+    // Shocks for period 20 of row I: the pattern, or all 0.
+    void fill_period20_shocks(int I, bool zero = false) {
         for (int k = 0; k < kBackwardDraws; ++k) {
             const int next = I + 1 < kRows ? I + 1 : 0;
             const int draw = I + 1 < kRows ? k : (k + 1) % kBackwardDraws;
             mark_draw_row(draw, next);
-            pattern(period20_shocks(k, I), 1000 + k);
+            float* v = period20_shocks(k, I);
+            if (zero)
+                std::fill(v, v + kRegions * kComponents, 0.0f);
+            else
+                pattern(v, 1000 + k);
         }
     }
 
@@ -189,45 +203,73 @@ protected:
     std::vector<float> emax_;
 
 private:
+    struct Columns {
+        uint16_t M, KIDS, EXP_U, SCHOOL;
+        float WAGE;
+        uint16_t AGE, PERIODS;
+        uint64_t RENT_MORT;
+        uint16_t D_MORT, REP1, REP2, REP3, TYPE3, TYPE2, WIFE_EDU;
+    };
+    struct SavedDraws {
+        int k, I;
+        std::vector<float> values;
+    };
     unsigned saved_csr_ = 0;
-    std::vector<int> rows_set_;
-    std::vector<std::pair<int, int>> draws_set_;
+    std::vector<std::pair<int, Columns>> saved_rows_;
+    std::vector<SavedDraws> saved_draws_;
 };
 
 Transforms BackwardTest::tr_;
 bool BackwardTest::loaded_ = false;
 
 // ---------------------------------------------------------------------------
-// Period 20, recomputed here from the row's constants, the row's period-20
-// shocks and the uniforms of the first 21 x 30 x 112 values of the stream.
+// One period of the pass, recomputed here from the row's constants, the
+// row's shocks, the uniforms of the period (the stream after those of the
+// later periods) and, before the last period, the entries of period t + 1
+// that the pass itself wrote.
 
-struct Period20 {
-    std::vector<float> value;  // at emax_index(20, ...)
+// Uniforms taken by the periods after t: (t' + 1) experiences of 30 draws
+// of 112 each.
+uint64_t uniforms_after(int t) {
+    uint64_t n = 0;
+    for (int later = t + 1; later <= 20; ++later) n += static_cast<uint64_t>(later + 1) * 30 * 112;
+    return n;
+}
+
+struct PeriodValues {
+    std::vector<float> value;  // at emax_index(t, ...); NaN where the row writes nothing
     std::vector<float> scale;  // mean absolute draw maximum, for the tolerance
 };
 
-Period20 recompute_period20(const Transforms& tr, const RowConstants& rc, Generator g) {
-    Period20 out{std::vector<float>(kEmaxElements, NAN), std::vector<float>(kEmaxElements, 0.0f)};
+PeriodValues recompute_period(const Transforms& tr, const RowConstants& rc, const float* emax,
+                              int t, Generator g) {
+    PeriodValues out{std::vector<float>(kEmaxElements, NAN), std::vector<float>(kEmaxElements, 0.0f)};
+    g.discard(uniforms_after(t));
+    const bool last = t == 20;
     const float MC = rc.moving_cost, TM = rc.terminal_multiplier, A = rc.annuity_factor;
-    // The last period: rents as at the start (no period of the pass lies
-    // before the last observed one yet), no continuation values.
+    const auto& TC = tr.travel_cost_matrix;
+
+    // Rents of period t: one division per period below the last observed one.
     float hu[7], pWue[7], pW[7], pBue[7], pB[7];
-    const float over40 = 20 * 0.5f + rc.AGE > 39.5f ? 1.0f : 0.0f;
-    const float xW = tr.white_offer_t_sq * 400.0f + rc.white_offer_base + tr.white_offer_t * 20.0f;
-    const float xB = tr.blue_offer_t_sq * 400.0f + rc.blue_offer_base + tr.blue_offer_t * 20.0f;
+    const float over40 = static_cast<float>(t) * 0.5f + rc.AGE > 39.5f ? 1.0f : 0.0f;
+    const float tf = static_cast<float>(t), t2 = static_cast<float>(t * t);
+    const float xW = tr.white_offer_t_sq * t2 + rc.white_offer_base + tr.white_offer_t * tf;
+    const float xB = tr.blue_offer_t_sq * t2 + rc.blue_offer_base + tr.blue_offer_t * tf;
     auto L = [](float x) { return expf(x) / (1.0f + expf(x)); };
     for (int r = 0; r < 7; ++r) {
-        hu[r] = rc.region_utility[r] - rc.regional_rent_base[r] + rc.married_utility[r];
+        float rent = rc.regional_rent_base[r];
+        for (int n = 0; n < rc.last_observed_period - t; ++n) rent = rent / (1.0f + tr.rent_growth[r]);
+        hu[r] = rc.region_utility[r] - rent + rc.married_utility[r];
         pWue[r] = L(xW + tr.white_offer_region[r] + tr.offer_after_ue);
         pW[r] = L(xW + tr.white_offer_region[r]);
         pBue[r] = L(xB + tr.blue_offer_region[r] + tr.offer_after_ue);
         pB[r] = L(xB + tr.blue_offer_region[r]);
     }
-    // An alternative that is not open stays closed whatever the multiplier.
-    auto term = [TM](float v) { return v == kNegInf ? kNegInf : v * TM; };
-    const auto& TC = tr.travel_cost_matrix;
+    // Last period: staying values times TM; an alternative that is not open
+    // stays closed whatever the sign of TM.
+    auto term = [TM, last](float v) { return !last || v == kNegInf ? v : v * TM; };
 
-    for (int e = 0; e <= 20; ++e) {
+    for (int e = 0; e <= t; ++e) {
         const float ef = static_cast<float>(e), e2 = static_cast<float>(e * e);
         const float IW = tr.white_wage_experience_sq * e2 +
                          (rc.white_wage_base + over40 * tr.wage_coef_over40) +
@@ -235,11 +277,16 @@ Period20 recompute_period20(const Transforms& tr, const RowConstants& rc, Genera
         const float IB = tr.blue_wage_experience_sq * e2 +
                          (over40 * tr.wage_coef_over40 + rc.blue_wage_base) +
                          tr.blue_wage_experience * ef;
+        // Continuation value of an entry of period t + 1.
+        auto C = [&](int ex, int h, int w, int o, int s) {
+            return last ? 0.0f : discount_factor * emax[emax_index(t + 1, ex, h, w, o, s)];
+        };
         float sUE[7] = {}, sB[7][6] = {}, sW[7][7][6] = {};
         float aUE[7] = {}, aB[7][6] = {}, aW[7][7][6] = {};
         for (int k = 0; k < kBackwardDraws; ++k) {
-            const float* shock = period20_shocks(k, rc.row);
+            const float* shock = last ? period20_shocks(k, rc.row) : &randn_b_arr[k][rc.row][t][0][0];
             float retW[7][6], retB[7][6], offWue[7], offBue[7], offW[7], offB[7], ue[7];
+            int stateW[7][6], stateB[7][6];
             for (int r = 0; r < 7; ++r) {
                 const float u = shock[3 * r], z = shock[3 * r + 1], b = shock[3 * r + 2];
                 float d[16];
@@ -248,6 +295,8 @@ Period20 recompute_period20(const Transforms& tr, const RowConstants& rc, Genera
                 for (int q = 0; q < 6; ++q) {
                     const float x = tr.wage_persistence_white * P_W_ERROR[q] + z;
                     const float y = tr.wage_persistence_blue * P_W_ERROR[q] + b;
+                    stateW[r][q] = wage_error_quintile(x);
+                    stateB[r][q] = wage_error_quintile(y);
                     const float wW = 6.0f * expf(tr.wage_shock_scale_white * x + (tr.white_wage_region[r] + IW));
                     const float wB = 6.0f * expf(tr.wage_shock_scale_blue * y + (tr.blue_wage_region[r] + IB));
                     if (q == 0) newW = wW, newB = wB;
@@ -258,31 +307,38 @@ Period20 recompute_period20(const Transforms& tr, const RowConstants& rc, Genera
                 offBue[r] = d[13] < pBue[r] ? newB : kNegInf;
                 offW[r] = d[14] < pW[r] ? newW : kNegInf;
                 offB[r] = d[15] < pB[r] ? newB : kNegInf;
-                ue[r] = hu[r] + 0.0f + expf(tr.unemployment_utility * u);
+                ue[r] = hu[r] + C(e, r, 0, UE, 0) + expf(tr.unemployment_utility * u);
             }
-            // Flow values (every continuation is 0 in the last period).
+            // A BLUE job continues in the state of its region's blue shock; a
+            // WHITE job in the state of the white shock of the housing region.
             float bstay[7][6], bnu[7], bn[7], wnu[7][7], wn[7][7], wstay[7][7][6];
             float best_ue = kNegInf, best_emp = kNegInf;
             for (int h = 0; h < 7; ++h) {
-                for (int q = 0; q < 6; ++q) bstay[h][q] = hu[h] + retB[h][q];
-                bnu[h] = offBue[h] + hu[h];
-                bn[h] = hu[h] + offB[h];
+                for (int q = 0; q < 6; ++q)
+                    bstay[h][q] = (C(e + 1, h, 0, BLUE, stateB[h][q]) + hu[h]) + retB[h][q];
+                const float blue_base = C(e + 1, h, 0, BLUE, stateB[h][0]) + hu[h];
+                bnu[h] = offBue[h] + blue_base;
+                bn[h] = blue_base + offB[h];
                 best_ue = std::max({best_ue, ue[h], bnu[h]});
                 best_emp = std::max({best_emp, ue[h], bn[h]});
                 for (int w = 0; w < 7; ++w) {
-                    const float base = hu[h] - TC[h][w];
+                    const float base = hu[h] - TC[h][w] + C(e + 1, h, w, WHITE, stateW[h][0]);
                     wnu[h][w] = offWue[w] + base;
                     wn[h][w] = base + offW[w];
-                    for (int q = 0; q < 6; ++q) wstay[h][w][q] = (retW[w][q] + hu[h]) - TC[h][w];
+                    for (int q = 0; q < 6; ++q)
+                        wstay[h][w][q] = retW[w][q] + hu[h] - TC[h][w] +
+                                         C(e + 1, h, w, WHITE, stateW[h][q]);
                     best_ue = std::max(best_ue, wnu[h][w]);
                     best_emp = std::max(best_emp, wn[h][w]);
                 }
             }
-            // The best move, from the flow values: its flow times TM, the
-            // moving cost paid once.
+            // The best move, priced MC; in the last period its flow times TM
+            // with the moving cost paid once.
             float move_ue = best_ue - MC, move_emp = best_emp - MC;
-            move_ue = move_ue + A * (move_ue + MC);
-            move_emp = move_emp + A * (move_emp + MC);
+            if (last) {
+                move_ue = move_ue + A * (move_ue + MC);
+                move_emp = move_emp + A * (move_emp + MC);
+            }
 
             for (int h = 0; h < 7; ++h) {
                 float new_white_ue = kNegInf, new_white = kNegInf;
@@ -311,14 +367,14 @@ Period20 recompute_period20(const Transforms& tr, const RowConstants& rc, Genera
             }
         }
         for (int h = 0; h < 7; ++h) {
-            out.value[emax_index(20, e, h, 0, UE, 0)] = sUE[h] / 30.0f;
-            out.scale[emax_index(20, e, h, 0, UE, 0)] = aUE[h] / 30.0f;
+            out.value[emax_index(t, e, h, 0, UE, 0)] = sUE[h] / 30.0f;
+            out.scale[emax_index(t, e, h, 0, UE, 0)] = aUE[h] / 30.0f;
             for (int q = 0; q < 6; ++q) {
-                out.value[emax_index(20, e, h, 0, BLUE, q)] = sB[h][q] / 30.0f;
-                out.scale[emax_index(20, e, h, 0, BLUE, q)] = aB[h][q] / 30.0f;
+                out.value[emax_index(t, e, h, 0, BLUE, q)] = sB[h][q] / 30.0f;
+                out.scale[emax_index(t, e, h, 0, BLUE, q)] = aB[h][q] / 30.0f;
                 for (int w = 0; w < 7; ++w) {
-                    out.value[emax_index(20, e, h, w, WHITE, q)] = sW[h][w][q] / 30.0f;
-                    out.scale[emax_index(20, e, h, w, WHITE, q)] = aW[h][w][q] / 30.0f;
+                    out.value[emax_index(t, e, h, w, WHITE, q)] = sW[h][w][q] / 30.0f;
+                    out.scale[emax_index(t, e, h, w, WHITE, q)] = aW[h][w][q] / 30.0f;
                 }
             }
         }
@@ -326,52 +382,58 @@ Period20 recompute_period20(const Transforms& tr, const RowConstants& rc, Genera
     return out;
 }
 
-struct TerminalCase {
+struct PeriodCase {
     const char* what;
     int row;
     RowSetting setting;
     bool shocks;
 };
 
-TEST_F(BackwardTest, Period20AgainstRecomputation) {
-    const TerminalCase cases[] = {
-        // Multiplier 1, no annuity: the plain flow values; shocks all 0.
+TEST_F(BackwardTest, PeriodsAgainstRecomputation) {
+    const PeriodCase cases[] = {
+        // Multiplier 1, no annuity: period 20 holds the plain flow values.
         {"AGE 75, zero shocks", 5, {75}, false},
         {"AGE 75", 5, {75}, true},
-        // over40 is 1 in period 20 from AGE 30 on (10 + 30 > 39.5), 0 at 29.
+        // over40 is 1 in period 20 from AGE 30 on (10 + 30 > 39.5), 0 at 29;
+        // at AGE 30 it is 0 in period 19 (9.5 + 30).
         {"AGE 30, type 2", 1000, {30, 13, 1, 0}, true},
         {"AGE 29", 6, {29, 1}, true},
-        // Multiplier about 0 and negative: closed alternatives stay closed.
+        // Multiplier about 0 and below 0: closed alternatives stay closed.
         {"AGE 76", 7, {76}, true},
         {"AGE 80, type 3", 1500, {80, 5, 0, 1}, true},
-        // The last row: its last draw takes the first values of the table.
+        // The last row: its last draw of period 20 takes the first values
+        // of the table.
         {"last row", kRows - 1, {45, 13, 0, 1}, true},
     };
-    for (const TerminalCase& c : cases) {
+    // Period 11 is the first with deflated rents for PERIODS 13.
+    const int periods[] = {20, 19, 12, 11, 10, 1};
+    for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.what);
         RowConstants rc = set_row(c.row, c.setting);
-        if (c.shocks) fill_period20_shocks(c.row);
+        if (c.shocks)
+            fill_all_shocks(c.row);
+        else
+            fill_period20_shocks(c.row, true);
         const Generator start(4242);
-        const Period20 want = recompute_period20(tr_, rc, start);
         Generator g = start;
         solve_emax(tr_, rc, emax_.data(), g);
+        rc = set_row(c.row, c.setting);  // the rents as they were before the pass
 
-        int bad = 0;
-        for (int e = 0; e <= 20; ++e)
-            for (int h = 0; h < 7; ++h)
-                for (int w = 0; w < 7; ++w)
-                    for (int o = 0; o < 3; ++o)
-                        for (int s = 0; s < 6; ++s) {
-                            const size_t i = emax_index(20, e, h, w, o, s);
-                            if (std::isnan(want.value[i])) continue;  // not a cell of the row
-                            const float got = emax_[i];
-                            const float tol = 2e-6f * want.scale[i] + 1e-3f;
-                            if (!(std::fabs(got - want.value[i]) <= tol) && bad++ < 5)
-                                ADD_FAILURE() << "EMAX[20][" << e << "][" << h << "][" << w << "]["
-                                              << o << "][" << s << "] = " << got << ", want "
-                                              << want.value[i];
-                        }
-        EXPECT_EQ(bad, 0);
+        for (int t : periods) {
+            SCOPED_TRACE(testing::Message() << "period " << t);
+            const PeriodValues want = recompute_period(tr_, rc, emax_.data(), t, start);
+            int bad = 0, compared = 0;
+            for (size_t i = 0; i < kEmaxElements; ++i) {
+                if (std::isnan(want.value[i])) continue;  // not a cell of period t
+                ++compared;
+                const float got = emax_[i];
+                const float tol = 2e-6f * want.scale[i] + 1e-3f;
+                if (!(std::fabs(got - want.value[i]) <= tol) && bad++ < 3)
+                    ADD_FAILURE() << "EMAX cell " << i << " = " << got << ", want " << want.value[i];
+            }
+            EXPECT_EQ(bad, 0);
+            EXPECT_EQ(compared, (t + 1) * 7 * (1 + 6 + 42));
+        }
     }
 }
 

@@ -10,29 +10,17 @@
 #include <vector>
 
 #include "model/sample.h"
+#include "tests/test_support.h"
 
 namespace {
-
-// The sample arrays the report and the record steps read. They are globals
-// shared by every test, so each test starts and ends with them zeroed.
-void clear_sample() {
-    std::memset(occupation_arr, 0, sizeof occupation_arr);
-    std::memset(live_arr, 0, sizeof live_arr);
-    std::memset(work_arr, 0, sizeof work_arr);
-    std::memset(sample_arr, 0, sizeof sample_arr);
-    std::memset(PERIODS_arr, 0, sizeof PERIODS_arr);
-    std::memset(WAGE_arr, 0, sizeof WAGE_arr);
-    std::memset(RENT_MORT_arr, 0, sizeof RENT_MORT_arr);
-    std::memset(D_MORT_arr, 0, sizeof D_MORT_arr);
-}
 
 class FitReportTest : public testing::Test {
 protected:
     void SetUp() override {
-        clear_sample();
+        clear_sample_arrays();
         fit_clear(acc);
     }
-    void TearDown() override { clear_sample(); }
+    void TearDown() override { clear_sample_arrays(); }
 
     std::string report(int sim_table_rows = 13) {
         const float type_probability[3] = {0.0f, 0.25f, 0.5f};

@@ -14,6 +14,7 @@
 #include "model/draw_tables.h"
 #include "model/parameters.h"
 #include "model/sample.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -86,25 +87,13 @@ TEST(SmoothingChoiceProb, AddsNormalisedWeightsToItsColumnOnly) {
 // forward_simulation on hand-set rows, a zero value table and draw tables
 // that are zero except where a test fills them.
 
-void clear_sample() {
-    std::memset(occupation_arr, 0, sizeof occupation_arr);
-    std::memset(live_arr, 0, sizeof live_arr);
-    std::memset(work_arr, 0, sizeof work_arr);
-    std::memset(sample_arr, 0, sizeof sample_arr);
-    std::memset(PERIODS_arr, 0, sizeof PERIODS_arr);
-    std::memset(AGE_arr, 0, sizeof AGE_arr);
-    std::memset(WAGE_arr, 0, sizeof WAGE_arr);
-    std::memset(RENT_MORT_arr, 0, sizeof RENT_MORT_arr);
-    std::memset(D_MORT_arr, 0, sizeof D_MORT_arr);
-}
-
 constexpr int kDraws = 100;
 constexpr uint64_t kRand01PerPeriod = 42 * kDraws;
 
 class ForwardTest : public testing::Test {
 protected:
     void SetUp() override {
-        clear_sample();
+        clear_sample_arrays();
         emax.assign(kEmaxElements, 0.0f);
         // Distinct rents, rent growths and wages per region; offers after
         // unemployment possible in period 0; everything else at 0.
@@ -123,7 +112,7 @@ protected:
     void TearDown() override {
         for (int row : filled_rows)
             for (int d = 0; d < kDraws; ++d) std::memset(randn_f_arr[d][row], 0, sizeof(DrawRow));
-        clear_sample();
+        clear_sample_arrays();
     }
 
     // Sets the row's columns, forms its constants and simulates it.

@@ -9,19 +9,9 @@
 
 #include "model/parameters.h"
 #include "model/sample.h"
+#include "tests/test_support.h"
 
 namespace {
-
-void clear_sample() {
-    std::memset(occupation_arr, 0, sizeof occupation_arr);
-    std::memset(live_arr, 0, sizeof live_arr);
-    std::memset(work_arr, 0, sizeof work_arr);
-    std::memset(sample_arr, 0, sizeof sample_arr);
-    std::memset(PERIODS_arr, 0, sizeof PERIODS_arr);
-    std::memset(WAGE_arr, 0, sizeof WAGE_arr);
-    std::memset(RENT_MORT_arr, 0, sizeof RENT_MORT_arr);
-    std::memset(D_MORT_arr, 0, sizeof D_MORT_arr);
-}
 
 constexpr int kDraws = 100;
 
@@ -34,7 +24,7 @@ float reference_density(float ratio, float sigma) {
 class LikelihoodTest : public testing::Test {
 protected:
     void SetUp() override {
-        clear_sample();
+        clear_sample_arrays();
         p[110] = 4.0f;   // wage_sigma 0.4
         p[111] = 3.0f;   // rent_sigma exp(0.3)
         p[112] = 0.4f;   // match_weight
@@ -43,7 +33,7 @@ protected:
         std::memset(&rc, 0, sizeof rc);
         std::memset(&rec, 0, sizeof rec);
     }
-    void TearDown() override { clear_sample(); }
+    void TearDown() override { clear_sample_arrays(); }
 
     void set_row(int row, int periods) {
         rc.row = row;
@@ -243,7 +233,7 @@ TEST_F(LikelihoodTest, WageDensityAndItsRatioFactor) {
     ASSERT_FLOAT_EQ(sigma, 0.4f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_sample();
+        clear_sample_arrays();
         std::memset(&rec, 0, sizeof rec);
         set_row(row, c.periods);
         rc.WAGE = c.WAGE;

@@ -17,57 +17,57 @@
 #include "model/sample.h"
 #include "model/startup.h"
 #include "model/transforms.h"
+#include "tests/test_support.h"
 
 namespace {
 
 const std::string kReferenceDir = REFERENCE_DIR;
 
-bool same_bits(float a, float b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-
-bool load_case_parameters(const std::string& dir, float p[kParameters]) {
-    if (!load_starting_point((dir + "/params.txt").c_str(), p)) return false;
-    DynamicIndexList list;
-    load_dynamic_indexes((dir + "/params_index.txt").c_str(), list);  // 0: all parameters
-    return load_dynamic_starting_point((dir + "/x.txt").c_str(), list, p);
-}
-
 // The per-row columns are globals shared by every test: each test here
-// starts and ends with them zeroed (their state before any loader ran).
-void clear_columns() {
-    std::memset(M_arr, 0, sizeof M_arr);
-    std::memset(KIDS_arr, 0, sizeof KIDS_arr);
-    std::memset(EXP_U_arr, 0, sizeof EXP_U_arr);
-    std::memset(SCHOOL_arr, 0, sizeof SCHOOL_arr);
-    std::memset(WAGE_arr, 0, sizeof WAGE_arr);
-    std::memset(AGE_arr, 0, sizeof AGE_arr);
-    std::memset(PERIODS_arr, 0, sizeof PERIODS_arr);
-    std::memset(RENT_MORT_arr, 0, sizeof RENT_MORT_arr);
-    std::memset(D_MORT_arr, 0, sizeof D_MORT_arr);
-    std::memset(REP1_arr, 0, sizeof REP1_arr);
-    std::memset(REP2_arr, 0, sizeof REP2_arr);
-    std::memset(REP3_arr, 0, sizeof REP3_arr);
-    std::memset(TYPE3_arr, 0, sizeof TYPE3_arr);
-    std::memset(TYPE2_arr, 0, sizeof TYPE2_arr);
-    std::memset(WIFE_EDU_arr, 0, sizeof WIFE_EDU_arr);
-}
+// starts from zeroed columns and leaves them as it found them.
+struct ColumnSnapshot {
+    uint16_t M[kRows], KIDS[kRows], EXP_U[kRows], SCHOOL[kRows], AGE[kRows], PERIODS[kRows];
+    uint16_t D_MORT[kRows], REP1[kRows], REP2[kRows], REP3[kRows], TYPE3[kRows], TYPE2[kRows];
+    uint16_t WIFE_EDU[kRows];
+    float WAGE[kRows];
+    uint64_t RENT_MORT[kRows];
+
+    template <class T>
+    static void copy(T* to, const T* from) {
+        std::memcpy(to, from, sizeof(T) * kRows);
+    }
+    void save() {
+        copy(M, M_arr), copy(KIDS, KIDS_arr), copy(EXP_U, EXP_U_arr), copy(SCHOOL, SCHOOL_arr);
+        copy(AGE, AGE_arr), copy(PERIODS, PERIODS_arr), copy(D_MORT, D_MORT_arr);
+        copy(REP1, REP1_arr), copy(REP2, REP2_arr), copy(REP3, REP3_arr);
+        copy(TYPE3, TYPE3_arr), copy(TYPE2, TYPE2_arr), copy(WIFE_EDU, WIFE_EDU_arr);
+        copy(WAGE, WAGE_arr), copy(RENT_MORT, RENT_MORT_arr);
+    }
+    void restore() const {
+        copy(M_arr, M), copy(KIDS_arr, KIDS), copy(EXP_U_arr, EXP_U), copy(SCHOOL_arr, SCHOOL);
+        copy(AGE_arr, AGE), copy(PERIODS_arr, PERIODS), copy(D_MORT_arr, D_MORT);
+        copy(REP1_arr, REP1), copy(REP2_arr, REP2), copy(REP3_arr, REP3);
+        copy(TYPE3_arr, TYPE3), copy(TYPE2_arr, TYPE2), copy(WIFE_EDU_arr, WIFE_EDU);
+        copy(WAGE_arr, WAGE), copy(RENT_MORT_arr, RENT_MORT);
+    }
+};
 
 class RowConstantsTest : public testing::Test {
 protected:
     void SetUp() override {
         saved_csr_ = _mm_getcsr();
         set_floating_point_mode();
-        clear_columns();
+        saved_columns_.save();
+        clear_sample_arrays();
     }
     void TearDown() override {
-        clear_columns();
+        saved_columns_.restore();
         _mm_setcsr(saved_csr_);
     }
 
 private:
     unsigned saved_csr_ = 0;
+    ColumnSnapshot saved_columns_;
 };
 
 // A dumped value: integers exactly, floats by their bits.
@@ -167,7 +167,7 @@ TEST_F(RowConstantsTest, ReferenceRowsMatchTheDump) {
     for (const char* c : {"realistic", "edge"}) {
         SCOPED_TRACE(c);
         check_against_dump(kReferenceDir + "/" + c);
-        clear_columns();
+        clear_sample_arrays();
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "model/parameters.h"
 #include "model/startup.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ public:
 private:
     unsigned saved_;
 };
-
-bool same_bits(float a, float b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-
-// The parameter vector of a reference case, read as the programs read it:
-// starting point, dynamic index list, then the dynamic starting point.
-bool load_case_parameters(const std::string& dir, float p[kParameters]) {
-    if (!load_starting_point((dir + "/params.txt").c_str(), p)) return false;
-    DynamicIndexList list;
-    load_dynamic_indexes((dir + "/params_index.txt").c_str(), list);  // 0: all parameters
-    return load_dynamic_starting_point((dir + "/x.txt").c_str(), list, p);
-}
 
 // Every derived quantity under the name the dumps give it; regions of the
 // region-utility groups are numbered 1..5 as in the dumps.

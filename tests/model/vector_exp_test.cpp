@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "model/startup.h"
+#include "tests/test_support.h"
 
 namespace {
-
-bool same_bits(float a, float b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // Every single-precision input, in the floating-point mode of the programs.
 TEST(VectorExp, EqualsPlatformExpfOnEveryInput) {
