@@ -59,30 +59,29 @@ bool allocate_workers() {
 }
 const bool workers_ready = allocate_workers();
 
-// rand01 calls that a row makes in this build, known before it runs.
+// The rand01 calls of a row depend only on its type block (draws) and its
+// number of simulated periods, and are known before it runs; the jump over
+// each such count is formed once and kept.
+int simulated_periods(int row) { return cfg.horizon_is_periods ? PERIODS_arr[row] : kMaxPeriods; }
+
 uint64_t rand01_calls(int row) {
     uint64_t n = 0;
     if constexpr (cfg.with_backward_induction) n += kBackwardRand01PerRow;
-    const int horizon = cfg.horizon_is_periods ? PERIODS_arr[row] : kMaxPeriods;
     n += static_cast<uint64_t>(kForwardRand01PerRegion) * kRegions * forward_draw_count(row) *
-         static_cast<uint64_t>(horizon);
+         static_cast<uint64_t>(simulated_periods(row));
     return n;
 }
 
-// Rows make only a few distinct numbers of draws (one per number of
-// simulated periods): their jumps are formed once and kept.
-const Generator::Jump& jump_for(uint64_t calls) {
-    struct Entry {
-        uint64_t calls;
-        Generator::Jump jump;
-    };
-    static Entry cache[64];
-    static int used = 0;
-    for (int i = 0; i < used; ++i)
-        if (cache[i].calls == calls) return cache[i].jump;
-    if (used == 64) used = 0;  // not reached: at most 21 distinct counts
-    cache[used] = {calls, Generator::jump_of(calls)};
-    return cache[used++].jump;
+const Generator::Jump& row_jump(int row) {
+    static Generator::Jump jumps[3][kMaxPeriods + 1];
+    static bool formed[3][kMaxPeriods + 1];
+    const int block = row / kPersons;
+    const int periods = simulated_periods(row);  // at most 13 or exactly 20
+    if (!formed[block][periods]) {
+        jumps[block][periods] = Generator::jump_of(rand01_calls(row));
+        formed[block][periods] = true;
+    }
+    return jumps[block][periods];
 }
 
 void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res) {
@@ -118,7 +117,7 @@ double estimation(const float parameter_vector[kParameters], FILE* contribution_
     row_start[0] = model_stream;
     for (int row = 0; row < kRows; ++row) {
         row_start[row + 1] = row_start[row];
-        row_start[row + 1].apply(jump_for(rand01_calls(row)));
+        row_start[row + 1].apply(row_jump(row));
     }
 
 #pragma omp parallel num_threads(worker_count)
