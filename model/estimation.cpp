@@ -62,13 +62,11 @@ const bool workers_ready = allocate_workers();
 // The rand01 calls of a row depend only on its type block (draws) and its
 // number of simulated periods, and are known before it runs; the jump over
 // each such count is formed once and kept.
-int simulated_periods(int row) { return cfg.horizon_is_periods ? PERIODS_arr[row] : kMaxPeriods; }
-
 uint64_t rand01_calls(int row) {
     uint64_t n = 0;
     if constexpr (cfg.with_backward_induction) n += kBackwardRand01PerRow;
     n += static_cast<uint64_t>(kForwardRand01PerRegion) * kRegions * forward_draw_count(row) *
-         static_cast<uint64_t>(simulated_periods(row));
+         static_cast<uint64_t>(simulation_horizon(PERIODS_arr[row]));
     return n;
 }
 
@@ -76,7 +74,7 @@ const Generator::Jump& row_jump(int row) {
     static Generator::Jump jumps[3][kMaxPeriods + 1];
     static bool formed[3][kMaxPeriods + 1];
     const int block = row / kPersons;
-    const int periods = simulated_periods(row);  // at most 13 or exactly 20
+    const int periods = simulation_horizon(PERIODS_arr[row]);  // at most 13 or exactly 20
     if (!formed[block][periods]) {
         jumps[block][periods] = Generator::jump_of(rand01_calls(row));
         formed[block][periods] = true;

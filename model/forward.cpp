@@ -16,11 +16,6 @@ constexpr float kNegInf = -INFINITY;
 
 }  // namespace
 
-int simulation_horizon(const RowConstants& rc) {
-    if constexpr (cfg.horizon_is_periods) return rc.PERIODS;
-    return kMaxPeriods;
-}
-
 void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[][kMaxPeriods]) {
     double weight[kAlternatives];
     for (int j = 0; j < kAlternatives; ++j) {
@@ -49,7 +44,7 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                         Generator& g, ForwardRecords& rec, FitRowLog* fit) {
     const int row = rc.row;
     const int D = forward_draw_count(row);
-    const int H = simulation_horizon(rc);
+    const int H = simulation_horizon(rc.PERIODS);
     const int last = H - 1;
     const int override_period = wage_period_override(rc.person);
     const float MC = rc.moving_cost;

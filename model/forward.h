@@ -39,7 +39,7 @@ struct ForwardRecords {
 
 // Number of draws and simulated periods of a row in this build.
 inline int forward_draw_count(int row) { return cfg.forward_draw_count[row / 697]; }
-int simulation_horizon(const RowConstants& rc);
+inline int simulation_horizon(int periods) { return cfg.horizon_is_periods ? periods : kMaxPeriods; }
 
 // The probability step of one period: adds the smoothed probabilities of
 // choice_value into column t of sim_choice_prob.
