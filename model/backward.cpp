@@ -51,6 +51,13 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
     const float persW = tr.wage_persistence_white;
     const float persB = tr.wage_persistence_blue;
     float* rent = rc.regional_rent;
+    // The wage subsidy raises every wage of the target regions (a WHITE wage
+    // belongs to its work region, a BLUE wage to the housing region).
+    const bool wage_subsidy = cfg.with_scenario_code && tr.scenario.type == type_wage;
+    const float one_plus_f = tr.scenario.one_plus_f;
+    auto subsidised = [wage_subsidy, one_plus_f](float wage, int r) {
+        return wage_subsidy && is_target_region(r) ? wage * one_plus_f : wage;
+    };
 
     alignas(32) float tc[7][kLanes];
     for (int h = 0; h < 7; ++h) {
@@ -170,14 +177,14 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
                     const float* d = uniforms + r * 16;
                     const float* ex = exponential + r * 13;
                     for (int q = 0; q < 6; ++q) {
-                        const float wage_w = 6.0f * ex[q];
-                        const float wage_b = 6.0f * ex[6 + q];
+                        const float wage_w = subsidised(6.0f * ex[q], r);
+                        const float wage_b = subsidised(6.0f * ex[6 + q], r);
                         retW[q][r] = select(d[2 * q] < rW, wage_w, kNegInf);
                         const float ret_blue = select(d[2 * q + 1] < rB, wage_b, kNegInf);
                         bstay[r][q] = (CB[r][sB[r][q]] + hu[r]) + ret_blue;
                     }
-                    const float new_w = 6.0f * ex[0];
-                    const float new_b = 6.0f * ex[6];
+                    const float new_w = subsidised(6.0f * ex[0], r);
+                    const float new_b = subsidised(6.0f * ex[6], r);
                     woffue[r] = select(d[12] < p_wue[r], new_w, kNegInf);
                     const float boffue = select(d[13] < p_bue[r], new_b, kNegInf);
                     woff[r] = select(d[14] < p_w[r], new_w, kNegInf);

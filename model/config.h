@@ -30,7 +30,7 @@ struct Config {
     bool with_backward_induction;
     EmaxLayout emax_layout;
     int forward_draw_count[3];  // draws simulated per row, by type block
-    bool horizon_is_periods;    // simulation_horizon = PERIODS_arr (else 20)
+    bool horizon_is_periods;    // simulation_horizon = PERIODS_arr (scenario builds: type 0 only)
     InitialStateKind initial_state_kind;
     bool with_mobility;
     bool with_first_period_rules;
@@ -93,8 +93,8 @@ inline constexpr Config standard_errors_config = [] {
     return c;
 }();
 
-// Draw-table shapes of the simulation programs; their model paths are not
-// built yet, but the fill already takes these shapes.
+// Draw-table shape of the fixed-state simulation; its model paths are not
+// built yet, but the fill already takes this shape.
 inline constexpr Config fixed_state_table_shape = [] {
     Config c = likelihood_evaluation_config;
     c.name = "fixed_state_table_shape";
@@ -105,14 +105,23 @@ inline constexpr Config fixed_state_table_shape = [] {
     return c;
 }();
 
-inline constexpr Config scenario_table_shape = [] {
+inline constexpr Config policy_simulation_config = [] {
     Config c = likelihood_evaluation_config;
-    c.name = "scenario_table_shape";
+    c.name = "policy_simulation";
+    c.driver_kind = DriverKind::scenario_run;
+    c.command_line_kind = CommandLineKind::policy_form;
+    c.estimation_signature = EstimationSignature::with_scenario;
     c.forward_table_draws = 605;
     c.forward_table_storage = ForwardTableStorage::heap;
     c.forward_draw_count[0] = 85;
     c.forward_draw_count[1] = 605;
     c.forward_draw_count[2] = 310;
+    c.with_likelihood = false;
+    c.result_output = ResultOutput::none;
+    c.with_scenario_report = true;
+    c.with_scenario_code = true;
+    c.with_filter_file = true;
+    c.with_future_interest_file = true;
     return c;
 }();
 

@@ -16,6 +16,7 @@
 #include "model/row_constants.h"
 #include "model/startup.h"
 #include "model/transforms.h"
+#include "simulation/scenario_report.h"
 
 namespace {
 
@@ -62,36 +63,62 @@ const bool workers_ready = allocate_workers();
 // The rand01 calls of a row depend only on its type block (draws) and its
 // number of simulated periods, and are known before it runs; the jump over
 // each such count is formed once and kept.
-uint64_t rand01_calls(int row) {
+uint64_t rand01_calls(int row, int periods) {
     uint64_t n = 0;
     if constexpr (cfg.with_backward_induction) n += kBackwardRand01PerRow;
     n += static_cast<uint64_t>(kForwardRand01PerRegion) * kRegions * forward_draw_count(row) *
-         static_cast<uint64_t>(simulation_horizon(PERIODS_arr[row]));
+         static_cast<uint64_t>(periods);
     return n;
 }
 
-const Generator::Jump& row_jump(int row) {
+const Generator::Jump& row_jump(const Transforms& tr, int row) {
     static Generator::Jump jumps[3][kMaxPeriods + 1];
     static bool formed[3][kMaxPeriods + 1];
     const int block = row / kPersons;
-    const int periods = simulation_horizon(PERIODS_arr[row]);  // at most 13 or exactly 20
+    const int periods = simulation_horizon(tr, PERIODS_arr[row]);  // at most 13 or exactly 20
     if (!formed[block][periods]) {
-        jumps[block][periods] = Generator::jump_of(rand01_calls(row));
+        jumps[block][periods] = Generator::jump_of(rand01_calls(row, periods));
         formed[block][periods] = true;
     }
     return jumps[block][periods];
 }
 
+// The policy cost and best value of every simulated period of every row, kept
+// for the ordered merge: [row offset + d * 20 + t].
+size_t scenario_offset[kRows + 1];
+float* period_cost = nullptr;
+float* period_best = nullptr;
+ScenarioAccumulators scenario_accumulators;
+
+bool allocate_scenario_logs() {
+    if constexpr (!cfg.with_scenario_report) return true;
+    scenario_offset[0] = 0;
+    for (int row = 0; row < kRows; ++row)
+        scenario_offset[row + 1] = scenario_offset[row] + static_cast<size_t>(forward_draw_count(row)) * kMaxPeriods;
+    period_cost = new (std::nothrow) float[scenario_offset[kRows]];
+    period_best = new (std::nothrow) float[scenario_offset[kRows]];
+    if (period_cost == nullptr || period_best == nullptr) {
+        std::fprintf(stderr, "failed to allocate the policy-cost records\n");
+        std::exit(255);
+    }
+    return true;
+}
+const bool scenario_logs_ready = allocate_scenario_logs();
+
 void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res) {
     Generator g = row_start[row];
     init_individual(row, tr, w.rc);
     if constexpr (cfg.with_backward_induction) solve_emax(tr, w.rc, w.EMAX_mat, g);
-    FitRowLog* fit = nullptr;
+    RowOutputs out;
     if constexpr (cfg.with_fit_report) {
-        fit_row_begin(res.fit, 1);
-        fit = &res.fit;
+        fit_row_begin(res.fit, w.rc.filter_flag);
+        out.fit = &res.fit;
     }
-    forward_simulation(tr, w.rc, w.EMAX_mat, g, w.rec, fit);
+    if constexpr (cfg.with_scenario_report) {
+        out.period_cost = period_cost + scenario_offset[row];
+        out.period_best = period_best + scenario_offset[row];
+    }
+    forward_simulation(tr, w.rc, w.EMAX_mat, g, w.rec, out);
     res.messages.clear();
     if constexpr (cfg.with_likelihood)
         accumulate_row_likelihood(tr, w.rc, w.rec, res.likelihood, res.messages);
@@ -105,17 +132,23 @@ void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res) {
 
 int estimation_threads() { return worker_count; }
 
-double estimation(const float parameter_vector[kParameters], FILE* contribution_file) {
+namespace {
+
+double run_estimation(const float parameter_vector[kParameters], FILE* contribution_file,
+                      const Scenario& scenario) {
     (void)workers_ready;
+    (void)scenario_logs_ready;
     Transforms tr;
-    init_parameters(parameter_vector, tr);
+    init_parameters(parameter_vector, tr, scenario);
+    if constexpr (cfg.with_scenario_code)
+        if (scenario.type == type_travel_cost) print_travel_cost_table(tr);
 
     // Every row starts where the previous one leaves the stream, so rows can
     // run in any order and still draw exactly the sequential values.
     row_start[0] = model_stream;
     for (int row = 0; row < kRows; ++row) {
         row_start[row + 1] = row_start[row];
-        row_start[row + 1].apply(row_jump(row));
+        row_start[row + 1].apply(row_jump(tr, row));
     }
 
 #pragma omp parallel num_threads(worker_count)
@@ -132,6 +165,7 @@ double estimation(const float parameter_vector[kParameters], FILE* contribution_
     // Ordered merge: messages, counters and report sums in row order.
     uint64_t counter_true = 0, counter_false = 0;
     if constexpr (cfg.with_fit_report) fit_clear(fit_accumulators);
+    if constexpr (cfg.with_scenario_report) scenario_clear(scenario_accumulators);
     for (int row = 0; row < kRows; ++row) {
         const RowResult& res = row_results[row];
         if (!res.messages.text.empty())
@@ -140,6 +174,10 @@ double estimation(const float parameter_vector[kParameters], FILE* contribution_
         counter_false += res.likelihood.counter_false;
         row_likelihood[row] = res.likelihood.row_likelihood;
         if constexpr (cfg.with_fit_report) fit_merge_row(fit_accumulators, row, res.fit);
+        if constexpr (cfg.with_scenario_report)
+            scenario_merge_row(scenario_accumulators, forward_draw_count(row),
+                               simulation_horizon(tr, PERIODS_arr[row]),
+                               period_cost + scenario_offset[row], period_best + scenario_offset[row]);
     }
 
     double result = 0.0;
@@ -148,6 +186,21 @@ double estimation(const float parameter_vector[kParameters], FILE* contribution_
                            cfg.result_output == ResultOutput::contribution_line ? contribution_file
                                                                                 : nullptr);
     }
-    if constexpr (cfg.with_fit_report) fit_report(fit_accumulators, tr.type_probability, 13);
+    if constexpr (cfg.with_scenario_report) scenario_report(scenario_accumulators, scenario.type);
+    if constexpr (cfg.with_fit_report) {
+        const int sim_table_rows = cfg.with_scenario_code && scenario.type != type_none ? 20 : 13;
+        fit_report(fit_accumulators, tr.type_probability, sim_table_rows);
+    }
     return result;
+}
+
+}  // namespace
+
+double estimation(const float parameter_vector[kParameters], FILE* contribution_file) {
+    return run_estimation(parameter_vector, contribution_file, Scenario{});
+}
+
+double estimation(const float parameter_vector[kParameters], uint32_t simulation_type,
+                  float subsidy_fraction) {
+    return run_estimation(parameter_vector, nullptr, make_scenario(simulation_type, subsidy_fraction));
 }

@@ -7,7 +7,8 @@
 #include "model/sample.h"
 
 static_assert(cfg.initial_state_kind == InitialStateKind::fixed_initial_state &&
-                  cfg.with_mobility && cfg.with_first_period_rules && !cfg.with_lump_sum,
+                  cfg.with_mobility && cfg.with_first_period_rules && !cfg.with_lump_sum &&
+                  cfg.trace_kind == TraceKind::none,
               "this build's forward simulation paths are not built");
 
 namespace {
@@ -40,11 +41,42 @@ void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[
     }
 }
 
+namespace {
+
+// The policy's payment in one simulated period (per-period money units), from
+// the chosen housing region k and quotient q of the chosen code.
+float policy_cost(const Transforms& tr, const RowConstants& rc, int q, int k,
+                  const float* white_exponent, const float* blue_exponent) {
+    const Scenario& sc = tr.scenario;
+    switch (sc.type) {
+        case type_rent:
+            // f times the unsubsidised rent level of a target housing region.
+            return is_target_region(k) ? expf(rc.rent_exponent[k]) * sc.six_f : 0.0f;
+        case type_wage:
+            // f times the unsubsidised new-job wage of a target job.
+            if (q == 1 && is_target_region(k)) return expf(blue_exponent[k]) * sc.six_f;
+            if (q >= 2 && is_target_region(q - 2)) return expf(white_exponent[q - 2]) * sc.six_f;
+            return 0.0f;
+        case type_travel_cost: {
+            if (q < 2 || !is_subsidised_column(q - 2)) return 0.0f;
+            const int w = q - 2;
+            // f times the unscaled travel cost; at f = 1 the scaled cost is 0.
+            if (sc.one_minus_f == 0.0f) return tr.travel_cost_unscaled[k][w];
+            return tr.travel_cost_matrix[k][w] * sc.fraction / sc.one_minus_f;
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+}  // namespace
+
 void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
-                        Generator& g, ForwardRecords& rec, FitRowLog* fit) {
+                        Generator& g, ForwardRecords& rec, const RowOutputs& out) {
+    FitRowLog* fit = out.fit;
     const int row = rc.row;
     const int D = forward_draw_count(row);
-    const int H = simulation_horizon(rc.PERIODS);
+    const int H = simulation_horizon(tr, rc.PERIODS);
     const int last = H - 1;
     const int override_period = wage_period_override(rc.person);
     const float MC = rc.moving_cost;
@@ -100,6 +132,9 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
     int sW[7], sB[7];
     float ret_white[7], woffue[7], woff[7];
     float CW0[7][7], CWs[7][7];
+    float white_exponent[7], blue_exponent[7];  // of the new-job wages
+    // The wage subsidy raises the four wages of each target region.
+    const bool wage_subsidy = cfg.with_scenario_code && tr.scenario.type == type_wage;
 
     for (int d = 0; d < D; ++d) {
         int h = 0, o = UE, wp = 0, e = 0, qW = 0, qB = 0;
@@ -127,11 +162,20 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                 const float y = pB + b;
                 const float argW = tr.white_wage_region[r] + IW;
                 const float argB = tr.blue_wage_region[r] + IB;
+                white_exponent[r] = argW + z * scaleW;
+                blue_exponent[r] = argB + b * scaleB;
                 stayer_white[r] = 6.0f * expf(scaleW * x + argW);
                 // With no carried shock x is z itself, and both wages are one value.
-                new_white[r] = pW == 0.0f ? stayer_white[r] : 6.0f * expf(argW + z * scaleW);
+                new_white[r] = pW == 0.0f ? stayer_white[r] : 6.0f * expf(white_exponent[r]);
                 stayer_blue[r] = 6.0f * expf(scaleB * y + argB);
-                new_blue[r] = pB == 0.0f ? stayer_blue[r] : 6.0f * expf(argB + b * scaleB);
+                new_blue[r] = pB == 0.0f ? stayer_blue[r] : 6.0f * expf(blue_exponent[r]);
+                if (wage_subsidy && is_target_region(r)) {
+                    const float factor = tr.scenario.one_plus_f;
+                    stayer_white[r] = stayer_white[r] * factor;
+                    new_white[r] = new_white[r] * factor;
+                    stayer_blue[r] = stayer_blue[r] * factor;
+                    new_blue[r] = new_blue[r] * factor;
+                }
                 sW[r] = wage_error_quintile(x);
                 sB[r] = wage_error_quintile(y);
 
@@ -185,6 +229,11 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             const int x = c.code >= 0 ? c.code : h;
             const int q = x / 7;
             const int k = x % 7;
+            if constexpr (cfg.with_scenario_report) {
+                const int slot = d * kMaxPeriods + t;
+                out.period_cost[slot] = policy_cost(tr, rc, q, k, white_exponent, blue_exponent);
+                out.period_best[slot] = c.best_value;
+            }
             h = k;
             int work_region = -1;
             if (q == 0) {
@@ -214,20 +263,23 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             if constexpr (cfg.with_fit_report) fit_record_period(*fit, t, x);
 
             if (last_period) {
-                rec.sim_last_rent[d] = live_arr[row][t] >= 0 ? rent[k] / 6.0f : 0.0f;
+                if constexpr (cfg.with_likelihood)
+                    rec.sim_last_rent[d] = live_arr[row][t] >= 0 ? rent[k] / 6.0f : 0.0f;
                 float wage = 0.0f;
                 if (o == WHITE) wage = c.white_flag ? stayer_white[wp] : new_white[wp];
                 else if (o == BLUE) wage = c.blue_flag ? stayer_blue[k] : new_blue[k];
                 if constexpr (cfg.with_fit_report)
                     fit_record_last_period(*fit, row, t, x, rent[k], wage);
                 if (override_period < 0) rec.sim_last_wage[d] = wage / 6.0f;
-            } else if (t == override_period) {
+            } else if (cfg.with_likelihood && t == override_period) {
                 float wage = 0.0f;
                 if (o == WHITE) wage = new_white[wp];
                 else if (o == BLUE) wage = new_blue[k];
                 rec.sim_last_wage[d] = wage / 6.0f;
             }
 
+            // Only the likelihood reads the smoothed probabilities.
+            if constexpr (!cfg.with_likelihood) continue;
             accumulate_choice_prob(c, t, rec.sim_choice_prob);
             if (d == D - 1) {
                 const float divisor = static_cast<float>(D);

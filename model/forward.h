@@ -39,11 +39,30 @@ struct ForwardRecords {
 
 // Number of draws and simulated periods of a row in this build.
 inline int forward_draw_count(int row) { return cfg.forward_draw_count[row / 697]; }
-inline int simulation_horizon(int periods) { return cfg.horizon_is_periods ? periods : kMaxPeriods; }
+// The periods a row simulates: its observed periods, or in the scenario
+// programs all 20 for every simulation type but none.
+inline int simulation_horizon(const Transforms& tr, int periods) {
+    if constexpr (cfg.with_scenario_code) return tr.scenario.type == type_none ? periods : kMaxPeriods;
+    return cfg.horizon_is_periods ? periods : kMaxPeriods;
+}
+
+// Where a row's per-period results go besides its records (null: not kept).
+struct RowOutputs {
+    FitRowLog* fit = nullptr;      // the report's record steps
+    float* period_cost = nullptr;  // [d * 20 + t]: the policy cost of the period
+    float* period_best = nullptr;  // [d * 20 + t]: the period's best_value
+};
 
 // The probability step of one period: adds the smoothed probabilities of
 // choice_value into column t of sim_choice_prob.
 void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[][kMaxPeriods]);
 
 void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
-                        Generator& g, ForwardRecords& rec, FitRowLog* fit);
+                        Generator& g, ForwardRecords& rec, const RowOutputs& out);
+
+inline void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
+                               Generator& g, ForwardRecords& rec, FitRowLog* fit) {
+    RowOutputs out;
+    out.fit = fit;
+    forward_simulation(tr, rc, EMAX_mat, g, rec, out);
+}

@@ -38,10 +38,14 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
                                REP2 * tr.region_utility_rep2[r - 1] +
                                REP3 * tr.region_utility_rep3[r - 1];
     }
+    const Scenario& sc = tr.scenario;
     for (int r = 0; r < 7; ++r) {
-        rc.regional_rent_base[r] =
-            6.0f * expf(tr.rent_level[r] + tr.rent_coef_M * M + tr.rent_coef_KIDS * KIDS +
-                        tr.rent_coef_TYPE2 * TYPE2 + tr.rent_coef_TYPE3 * TYPE3);
+        rc.rent_exponent[r] = tr.rent_level[r] + tr.rent_coef_M * M + tr.rent_coef_KIDS * KIDS +
+                              tr.rent_coef_TYPE2 * TYPE2 + tr.rent_coef_TYPE3 * TYPE3;
+        rc.regional_rent_base[r] = 6.0f * expf(rc.rent_exponent[r]);
+        // The rent subsidy lowers the rent level of the target regions.
+        if (sc.type == type_rent && is_target_region(r))
+            rc.regional_rent_base[r] = rc.regional_rent_base[r] * sc.one_minus_f;
         rc.regional_rent[r] = rc.regional_rent_base[r];
         rc.married_utility[r] =
             M * (tr.married_utility_const[r] + WIFE_EDU * tr.married_utility_WIFE_EDU[r] +
@@ -82,4 +86,5 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     rc.WAGE = WAGE_arr[row];
     rc.RENT_MORT = RENT_MORT_arr[row];
     rc.D_MORT = D_MORT_arr[row];
+    rc.filter_flag = sc.type == type_married_only ? IND_FILTER_arr[row] : 1;
 }

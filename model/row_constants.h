@@ -15,6 +15,7 @@ struct RowConstants {
     float moving_cost;
     float region_utility[7];
     float regional_rent_base[7];
+    float rent_exponent[7];  // log of the unsubsidised monthly rent level
     float regional_rent[7];  // working copy, rewritten by the passes
     float married_utility[7];
     float retention_prob_white;
@@ -31,6 +32,7 @@ struct RowConstants {
     float WAGE;
     uint64_t RENT_MORT;
     uint16_t D_MORT;
+    int filter_flag;  // 1: the row counts in the report's simulated figures
 };
 
 void init_individual(int row, const Transforms& tr, RowConstants& rc);

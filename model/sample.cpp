@@ -19,6 +19,7 @@ uint16_t REP3_arr[kRows];
 uint16_t TYPE3_arr[kRows];
 uint16_t TYPE2_arr[kRows];
 uint16_t WIFE_EDU_arr[kRows];
+uint16_t IND_FILTER_arr[kRows];
 
 int16_t occupation_arr[kRows][kObservedPeriods];
 int16_t live_arr[kRows][kObservedPeriods];

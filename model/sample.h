@@ -25,6 +25,9 @@ extern uint16_t TYPE3_arr[kRows];
 extern uint16_t TYPE2_arr[kRows];
 extern uint16_t WIFE_EDU_arr[kRows];
 
+// The individual filter of the married-only simulation: 0/1 per row.
+extern uint16_t IND_FILTER_arr[kRows];
+
 extern int16_t occupation_arr[kRows][kObservedPeriods];
 extern int16_t live_arr[kRows][kObservedPeriods];
 extern int16_t work_arr[kRows][kObservedPeriods];

@@ -10,6 +10,7 @@
 #include "model/config.h"
 #include "model/draw_tables.h"
 #include "model/sample.h"
+#include "simulation/scenario_files.h"
 
 TimeOfDay time_of_day() {
     timeval tv;
@@ -48,6 +49,46 @@ bool check_command_line(int argc, char** argv, StartupState& s) {
             return false;
         }
         s.dx = dx;
+    } else {
+        constexpr bool policy = cfg.command_line_kind == CommandLineKind::policy_form;
+        if (argc < 4) {
+            if (policy)
+                std::fprintf(stderr,
+                             "usage: %s <input filename> <output filename> <simulation type 0-3,5,6> "
+                             "[percent 0-100]\n",
+                             argv[0]);
+            else
+                std::fprintf(stderr,
+                             "usage: %s <input filename> <output filename> <simulation type 4> "
+                             "<percent 0-100>\n",
+                             argv[0]);
+            return false;
+        }
+        const int32_t type = static_cast<int32_t>(std::atol(argv[3]));
+        const bool valid = policy ? (type >= 0 && type <= 6 && type != 4) : type == 4;
+        if (!valid) {
+            std::fputs(policy ? "invalid simulation type value. valid values are:\n0 - none\n1 - "
+                                "rent\n2 - wage\n3 - travel cost\n5 - future interest\n6 - married "
+                                "only\n"
+                              : "invalid simulation type value. valid values is:4 - lump sum\n",
+                       stderr);
+            return false;
+        }
+        float percent = 0.0f;
+        if (type == 1 || type == 2 || type == 3 || type == 4) {
+            if (argc < 5) {
+                std::fputs("missing simulation percent value\n", stderr);
+                return false;
+            }
+            percent = static_cast<float>(std::strtod(argv[4], nullptr));
+        }
+        if (!(percent >= 0.0f && percent <= 100.0f)) {
+            std::fputs("invalid simulation percent value. valid values are: 0 - 100 (inclusive)\n",
+                       stderr);
+            return false;
+        }
+        s.simulation_type = static_cast<uint32_t>(type);
+        s.percent = percent;
     }
     return true;
 }
@@ -58,6 +99,14 @@ bool run_startup(int argc, char** argv, StartupState& s) {
     set_floating_point_mode();
     s.start = time_of_day();
     if (!check_command_line(argc, argv, s)) return false;
+    if constexpr (cfg.with_filter_file) {
+        if (s.simulation_type == 6 && !load_individual_filter("ind_filter.txt")) {
+            std::fprintf(stderr,
+                         "failed to load individual's filter from file %s - using all individuals\n",
+                         "ind_filter.txt");
+            for (uint16_t& flag : IND_FILTER_arr) flag = 1;
+        }
+    }
 
     if (!load_individual_data("ind_data_3.txt")) {
         std::fprintf(stderr, "failed to load individual data from file %s\n", "ind_data_3.txt");

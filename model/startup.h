@@ -25,6 +25,8 @@ struct StartupState {
     float parameter_vector[kParameters];
     DynamicIndexList dynamic_index_list;
     float dx;  // dx form only: the step in percent from the command line
+    uint32_t simulation_type;  // policy and lump-sum forms
+    float percent;
 };
 
 // Runs the shared start-up; returns false after printing the failure (the

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-void init_parameters(const float p[kParameters], Transforms& tr) {
+void init_parameters(const float p[kParameters], Transforms& tr, const Scenario& scenario) {
     for (int k = 0; k < 7; ++k) tr.first_period_utility[k] = expf(p[k]);
     for (int k = 0; k < 3; ++k) tr.moving_cost_level[k] = expf(p[7 + k]);
     for (int k = 0; k < 5; ++k) {
@@ -45,7 +45,16 @@ void init_parameters(const float p[kParameters], Transforms& tr) {
             else if (a == 0 && (b == 1 || b == 2)) c = k1;
             else if ((a == 1 && (b == 2 || b == 3)) || (a == 3 && b == 4)) c = k3;
             tr.travel_cost_matrix[h][w] = c;
+            tr.travel_cost_unscaled[h][w] = c;
         }
+    }
+    // The travel-cost subsidy pays 1 - f of the costs of four work regions.
+    tr.scenario = scenario;
+    if (scenario.type == type_travel_cost) {
+        for (int h = 0; h < 7; ++h)
+            for (int w = 0; w < 7; ++w)
+                if (h != w && is_subsidised_column(w))
+                    tr.travel_cost_matrix[h][w] = tr.travel_cost_matrix[h][w] * scenario.one_minus_f;
     }
 
     tr.retention_white_type1 = p[75];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/parameters.h"
+#include "simulation/scenario.h"
 
 struct Transforms {
     float first_period_utility[7];   // exp(p0..6)
@@ -68,6 +69,11 @@ struct Transforms {
     float married_utility_WIFE_EDU[7];  // p133..139
     float married_utility_KIDS[7];      // p140..146
     float married_utility_AGE[7];       // p147..153
+    // The call's simulation type and fraction (policy and lump-sum programs),
+    // and the travel costs before the travel-cost subsidy scaled them.
+    Scenario scenario;
+    float travel_cost_unscaled[7][7];
 };
 
-void init_parameters(const float parameter_vector[kParameters], Transforms& tr);
+void init_parameters(const float parameter_vector[kParameters], Transforms& tr,
+                     const Scenario& scenario = Scenario{});

@@ -1,0 +1,20 @@
+// Policy simulation: runs the model once under a simulation type (none,
+// rent, wage or travel-cost subsidy, future interest, married only) and
+// prints the policy cost, the utility table and the model-fit report.
+#include <cstdio>
+
+#include "model/estimation.h"
+#include "model/startup.h"
+#include "simulation/scenario_files.h"
+
+int main(int argc, char** argv) {
+    static StartupState s;
+    if (!run_startup(argc, argv, s)) return -1;
+    if (s.simulation_type == 5 && !load_future_interest("fr_params.txt")) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "failed to load future interest paramsfrom file %s\n", "fr_params.txt");
+        return -1;
+    }
+    estimation(s.parameter_vector, s.simulation_type, s.percent / 100.0f);
+    return 0;
+}
