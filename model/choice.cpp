@@ -4,6 +4,9 @@ namespace {
 
 struct Scan {
     ChoiceResult& out;
+    bool mobility;
+    // A pair of moving (value net of MC): closed without mobility.
+    void move(int code, float value_net) { take(code, mobility ? value_net : -INFINITY); }
     void take(int code, float value) {
         if (value > out.best_value) {
             out.best_value = value;
@@ -16,22 +19,22 @@ struct Scan {
 // Moving pairs of UE and BLUE, then of WHITE, every one at the price MC.
 void scan_moves(Scan& s, const float* ue, const float* blue, const float (*white)[7], float MC) {
     for (int k = 0; k < 7; ++k) {
-        s.take(k, ue[k] - MC);
-        s.take(7 + k, blue[k] - MC);
+        s.move(k, ue[k] - MC);
+        s.move(7 + k, blue[k] - MC);
     }
     for (int k = 0; k < 7; ++k)
-        for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + k, white[k][w] - MC);
+        for (int w = 0; w < 7; ++w) s.move(14 + 7 * w + k, white[k][w] - MC);
 }
 
 }  // namespace
 
 void choice_scan(const PeriodValues& v, int previous_occupation, bool first_period, int h, int wp,
-                 float MC, bool last_period, ChoiceResult& out) {
+                 float MC, bool last_period, ChoiceResult& out, bool mobility) {
     out.code = -1;
     out.best_value = -INFINITY;
     out.white_flag = false;
     out.blue_flag = false;
-    Scan s{out};
+    Scan s{out, mobility};
 
     if (first_period) {
         for (int k = 0; k < 7; ++k) {
@@ -51,17 +54,17 @@ void choice_scan(const PeriodValues& v, int previous_occupation, bool first_peri
             break;
         case 2:  // BLUE
             scan_moves(s, v.ue, v.blue_new, v.white_new, MC);
-            s.take(h, v.ue[h]);
+            if (mobility) s.take(h, v.ue[h]);
             s.take(7 + h, v.blue_stay[h]);
             if (last_period && out.code == 7 + h) out.blue_flag = true;
             for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new[h][w]);
             break;
         default:  // WHITE, work region wp
             scan_moves(s, v.ue, v.blue_new, v.white_new, MC);
-            s.take(h, v.ue[h]);
+            if (mobility) s.take(h, v.ue[h]);
             s.take(7 + h, v.blue_new[h]);
             for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new[h][w]);
-            for (int k = 0; k < 7; ++k) s.take(14 + 7 * wp + k, v.white_stay[k][wp] - MC);
+            for (int k = 0; k < 7; ++k) s.move(14 + 7 * wp + k, v.white_stay[k][wp] - MC);
             s.take(14 + 7 * wp + h, v.white_stay[h][wp]);
             if (last_period && out.code == 14 + 7 * wp + h) out.white_flag = true;
             break;

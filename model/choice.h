@@ -28,6 +28,8 @@ struct ChoiceResult {
 
 // previous_occupation: 0 UE, 1 WHITE, 2 BLUE; h and wp: the path's housing
 // and work region; first_period: the first period with its own rules;
-// last_period: the flags are set only there.
+// last_period: the flags are set only there. Without mobility (infinite
+// moving cost) every moving pair is -inf whatever its value, and after a job
+// the staying UE pair is not scanned.
 void choice_scan(const PeriodValues& v, int previous_occupation, bool first_period, int h, int wp,
-                 float MC, bool last_period, ChoiceResult& out);
+                 float MC, bool last_period, ChoiceResult& out, bool mobility = true);

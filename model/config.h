@@ -48,6 +48,11 @@ struct Config {
     constexpr int randn_calls_per_cell() const {
         return 30 + forward_table_draws;
     }
+    // Every row's number of rand01 calls is known before it runs (not with
+    // random initial states, whose draws depend on the state drawn).
+    constexpr bool draws_known_in_advance() const {
+        return initial_state_kind == InitialStateKind::fixed_initial_state;
+    }
     constexpr int max_forward_draws() const {
         int m = forward_draw_count[0];
         for (int b : forward_draw_count) m = b > m ? b : m;
@@ -93,15 +98,21 @@ inline constexpr Config standard_errors_config = [] {
     return c;
 }();
 
-// Draw-table shape of the fixed-state simulation; its model paths are not
-// built yet, but the fill already takes this shape.
-inline constexpr Config fixed_state_table_shape = [] {
+// The likelihood evaluator with fixed states: no backward induction, a random
+// initial state for every path, nobody moves, 333 paths per row, and the
+// wage trace.
+inline constexpr Config fixed_state_simulation_wage_trace_config = [] {
     Config c = likelihood_evaluation_config;
-    c.name = "fixed_state_table_shape";
+    c.name = "fixed_state_simulation_wage_trace";
     c.forward_table_draws = 333;
     c.backward_draw_storage = BackwardDrawStorage::discarded;
     c.with_backward_induction = false;
     c.forward_draw_count[0] = c.forward_draw_count[1] = c.forward_draw_count[2] = 333;
+    c.initial_state_kind = InitialStateKind::random_initial_state;
+    c.with_mobility = false;
+    c.with_first_period_rules = false;
+    c.with_invalid_selection_check = true;
+    c.trace_kind = TraceKind::wage_trace;
     return c;
 }();
 
@@ -124,6 +135,18 @@ inline constexpr Config policy_simulation_config = [] {
     c.with_future_interest_file = true;
     return c;
 }();
+
+inline constexpr Config with_trace(Config c, const char* name, TraceKind kind) {
+    c.name = name;
+    c.trace_kind = kind;
+    return c;
+}
+inline constexpr Config policy_simulation_choice_trace_config =
+    with_trace(policy_simulation_config, "policy_simulation_choice_trace", TraceKind::choice_trace);
+inline constexpr Config policy_simulation_wage_trace_config =
+    with_trace(policy_simulation_config, "policy_simulation_wage_trace", TraceKind::wage_trace);
+inline constexpr Config policy_simulation_rent_trace_config =
+    with_trace(policy_simulation_config, "policy_simulation_rent_trace", TraceKind::rent_trace);
 
 #ifndef MODEL_DELIVERABLE
 #define MODEL_DELIVERABLE likelihood_evaluation

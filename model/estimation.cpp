@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "model/backward.h"
 #include "model/config.h"
@@ -49,7 +51,9 @@ bool allocate_workers() {
     workers = new (std::nothrow) RowWork[worker_count];
     bool ok = workers != nullptr;
     for (int i = 0; ok && i < worker_count; ++i) {
-        workers[i].EMAX_mat = new (std::nothrow) float[kEmaxElements];
+        // Without backward induction the table stays zero: every
+        // continuation value is 0.
+        workers[i].EMAX_mat = new (std::nothrow) float[kEmaxElements]();
         ok = workers[i].EMAX_mat != nullptr;
     }
     if (!ok) {
@@ -105,8 +109,25 @@ bool allocate_scenario_logs() {
 }
 const bool scenario_logs_ready = allocate_scenario_logs();
 
-void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res) {
-    Generator g = row_start[row];
+// Rows print their text (trace lines, diagnostics, messages) in row order as
+// soon as every earlier row has printed, whichever worker ran them.
+std::mutex print_mutex;
+int next_to_print = 0;
+bool row_done[kRows];
+
+void row_finished(int row) {
+    std::lock_guard<std::mutex> lock(print_mutex);
+    row_done[row] = true;
+    while (next_to_print < kRows && row_done[next_to_print]) {
+        std::string& text = row_results[next_to_print].messages.text;
+        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+        if (text.capacity() > 65536) std::string().swap(text);  // a long trace: give it back
+        else text.clear();
+        ++next_to_print;
+    }
+}
+
+void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res, Generator& g) {
     init_individual(row, tr, w.rc);
     if constexpr (cfg.with_backward_induction) solve_emax(tr, w.rc, w.EMAX_mat, g);
     RowOutputs out;
@@ -118,14 +139,11 @@ void run_row(const Transforms& tr, int row, RowWork& w, RowResult& res) {
         out.period_cost = period_cost + scenario_offset[row];
         out.period_best = period_best + scenario_offset[row];
     }
-    forward_simulation(tr, w.rc, w.EMAX_mat, g, w.rec, out);
     res.messages.clear();
+    out.text = &res.messages;
+    forward_simulation(tr, w.rc, w.EMAX_mat, g, w.rec, out);
     if constexpr (cfg.with_likelihood)
         accumulate_row_likelihood(tr, w.rc, w.rec, res.likelihood, res.messages);
-    if (!(g == row_start[row + 1])) {
-        std::fprintf(stderr, "internal error: row %d made an unexpected number of draws\n", row);
-        std::abort();
-    }
 }
 
 }  // namespace
@@ -143,24 +161,42 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
     if constexpr (cfg.with_scenario_code)
         if (scenario.type == type_travel_cost) print_travel_cost_table(tr);
 
-    // Every row starts where the previous one leaves the stream, so rows can
-    // run in any order and still draw exactly the sequential values.
-    row_start[0] = model_stream;
-    for (int row = 0; row < kRows; ++row) {
-        row_start[row + 1] = row_start[row];
-        row_start[row + 1].apply(row_jump(tr, row));
-    }
-
+    next_to_print = 0;
+    for (bool& done : row_done) done = false;
+    if constexpr (cfg.draws_known_in_advance()) {
+        // Every row starts where the previous one leaves the stream, so rows
+        // can run in any order and still draw exactly the sequential values.
+        row_start[0] = model_stream;
+        for (int row = 0; row < kRows; ++row) {
+            row_start[row + 1] = row_start[row];
+            row_start[row + 1].apply(row_jump(tr, row));
+        }
 #pragma omp parallel num_threads(worker_count)
-    {
-        // The floating-point mode is per thread: every worker runs in the
-        // program's mode.
-        set_floating_point_mode();
+        {
+            // The floating-point mode is per thread: every worker runs in the
+            // program's mode.
+            set_floating_point_mode();
 #pragma omp for schedule(dynamic, 1)
-        for (int row = 0; row < kRows; ++row)
-            run_row(tr, row, workers[omp_get_thread_num()], row_results[row]);
+            for (int row = 0; row < kRows; ++row) {
+                Generator g = row_start[row];
+                run_row(tr, row, workers[omp_get_thread_num()], row_results[row], g);
+                if (!(g == row_start[row + 1])) {
+                    std::fprintf(stderr, "internal error: row %d made an unexpected number of draws\n",
+                                 row);
+                    std::abort();
+                }
+                row_finished(row);
+            }
+        }
+        model_stream = row_start[kRows];
+    } else {
+        // The draws of a row depend on the states it draws: rows run one
+        // after another on the one stream.
+        for (int row = 0; row < kRows; ++row) {
+            run_row(tr, row, workers[0], row_results[row], model_stream);
+            row_finished(row);
+        }
     }
-    model_stream = row_start[kRows];
 
     // Ordered merge: messages, counters and report sums in row order.
     uint64_t counter_true = 0, counter_false = 0;
@@ -168,8 +204,6 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
     if constexpr (cfg.with_scenario_report) scenario_clear(scenario_accumulators);
     for (int row = 0; row < kRows; ++row) {
         const RowResult& res = row_results[row];
-        if (!res.messages.text.empty())
-            std::fwrite(res.messages.text.data(), 1, res.messages.text.size(), stdout);
         counter_true += res.likelihood.counter_true;
         counter_false += res.likelihood.counter_false;
         row_likelihood[row] = res.likelihood.row_likelihood;

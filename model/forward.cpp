@@ -6,10 +6,7 @@
 #include "model/draw_tables.h"
 #include "model/sample.h"
 
-static_assert(cfg.initial_state_kind == InitialStateKind::fixed_initial_state &&
-                  cfg.with_mobility && cfg.with_first_period_rules && !cfg.with_lump_sum &&
-                  cfg.trace_kind == TraceKind::none,
-              "this build's forward simulation paths are not built");
+static_assert(!cfg.with_lump_sum, "this build's forward simulation paths are not built");
 
 namespace {
 
@@ -69,6 +66,22 @@ float policy_cost(const Transforms& tr, const RowConstants& rc, int q, int k,
     }
 }
 
+// rep_category of the trace header: the first REP column that is set.
+int rep_category(int row) {
+    if (REP1_arr[row] != 0) return 1;
+    if (REP2_arr[row] != 0) return 2;
+    if (REP3_arr[row] != 0) return 3;
+    return 4;
+}
+
+// A category from a generator value: the value rounded to single precision
+// times n * 2^-31, truncated. The 64 largest values give exactly n, one past
+// the range; they are taken as the last category.
+int category_of(uint32_t value, float scale, int n) {
+    const int c = static_cast<int>(static_cast<float>(static_cast<int32_t>(value)) * scale);
+    return c < n ? c : n - 1;
+}
+
 }  // namespace
 
 void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
@@ -121,6 +134,8 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                     p_wue[t][r] = p_wue[t][r] * tr.first_period_offer_white;
                     p_bue[t][r] = p_bue[t][r] * tr.first_period_offer_blue;
                 }
+                if constexpr (!cfg.with_mobility)  // no job is ever offered
+                    p_wue[t][r] = p_w[t][r] = p_bue[t][r] = p_b[t][r] = 0.0f;
             }
         }
         for (int r = 0; r < 7; ++r) rc.regional_rent[r] = rent[r];
@@ -136,8 +151,20 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
     // The wage subsidy raises the four wages of each target region.
     const bool wage_subsidy = cfg.with_scenario_code && tr.scenario.type == type_wage;
 
+    MessageBuffer* text = out.text;
     for (int d = 0; d < D; ++d) {
+        if constexpr (cfg.trace_kind != TraceKind::none)
+            text->print("%hu %hu %hu %hu ", static_cast<unsigned short>(rc.person),
+                        static_cast<unsigned short>(rep_category(row)),
+                        static_cast<unsigned short>(rc.type_block), static_cast<unsigned short>(d));
         int h = 0, o = UE, wp = 0, e = 0, qW = 0, qB = 0;
+        if constexpr (cfg.initial_state_kind == InitialStateKind::random_initial_state) {
+            // Occupation 0 UE, 1 WHITE, 2 BLUE, then the housing region, then
+            // for WHITE the work region, each from one generator value.
+            o = category_of(g.next(), 1.3969838619232178e-09f, 3);
+            h = category_of(g.next(), 3.259629011154175e-09f, 7);
+            if (o == WHITE) wp = category_of(g.next(), 3.259629011154175e-09f, 7);
+        }
         const float* draw_row = &randn_f_arr[d][row][0][0][0];
         for (int t = 0; t < H; ++t) {
             const float* rent = rent_path[t];
@@ -185,12 +212,12 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                 const float u4 = rand01(g);
                 const float u5 = rand01(g);
                 const float u6 = rand01(g);
-                ret_white[r] = u1 < rW ? stayer_white[r] : kNegInf;
+                ret_white[r] = !cfg.with_mobility || u1 < rW ? stayer_white[r] : kNegInf;
                 woffue[r] = u3 < p_wue[t][r] ? new_white[r] : kNegInf;
                 woff[r] = u5 < p_w[t][r] ? new_white[r] : kNegInf;
                 const float boff = u6 < p_b[t][r] ? new_blue[r] : kNegInf;
                 const float boffue = u4 < p_bue[t][r] ? new_blue[r] : kNegInf;
-                const float ret_blue = u2 < rB ? stayer_blue[r] : kNegInf;
+                const float ret_blue = !cfg.with_mobility || u2 < rB ? stayer_blue[r] : kNegInf;
 
                 const float CU = discount_factor * next_e[emax_index(0, 0, r, 0, UE, 0)];
                 const float CB0 = discount_factor * next_e1[emax_index(0, 0, r, 0, BLUE, 0)];
@@ -221,7 +248,25 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             }
 
             const bool last_period = t == last;
-            choice_scan(v, o, cfg.with_first_period_rules && t == 0, h, wp, MC, last_period, c);
+            choice_scan(v, o, cfg.with_first_period_rules && t == 0, h, wp, MC, last_period, c,
+                        cfg.with_mobility);
+
+            if constexpr (cfg.with_invalid_selection_check) {
+                // Nobody may leave the fixed state: report any choice that does.
+                if (c.code < 0) {
+                    text->print("Invalid selection -1\n");
+                } else {
+                    const int cq = c.code / 7, ck = c.code % 7;
+                    if (ck != h)
+                        text->print("Invalid selection moved housing from %hu to %hu\n",
+                                    static_cast<unsigned short>(h), static_cast<unsigned short>(ck));
+                    const int co = cq == 0 ? UE : cq == 1 ? BLUE : WHITE;
+                    static const char* const kTo[3] = {"UE", "WHITE", "BLUE"};
+                    if (co != o)
+                        text->print("Invalid selection moved state from %hu to %s\n",
+                                    static_cast<unsigned short>(o), kTo[co]);
+                }
+            }
 
             // State update from the chosen code. A period in which no value is
             // a number (only possible with overflowing parameters) keeps the
@@ -229,6 +274,16 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             const int x = c.code >= 0 ? c.code : h;
             const int q = x / 7;
             const int k = x % 7;
+            if constexpr (cfg.trace_kind == TraceKind::choice_trace) {
+                text->print("%hu ", static_cast<unsigned short>(c.code));
+            } else if constexpr (cfg.trace_kind == TraceKind::wage_trace) {
+                float wage = 0.0f;
+                if (q == 1) wage = c.blue_flag ? stayer_blue[k] : new_blue[k];
+                else if (q >= 2) wage = c.white_flag ? stayer_white[q - 2] : new_white[q - 2];
+                text->print("%.3f ", static_cast<double>(wage / 6.0f));
+            } else if constexpr (cfg.trace_kind == TraceKind::rent_trace) {
+                text->print("%.3f ", static_cast<double>(rent[k] / 6.0f));
+            }
             if constexpr (cfg.with_scenario_report) {
                 const int slot = d * kMaxPeriods + t;
                 out.period_cost[slot] = policy_cost(tr, rc, q, k, white_exponent, blue_exponent);
@@ -287,5 +342,6 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                     rec.sim_choice_prob[j][t] = rec.sim_choice_prob[j][t] / divisor;
             }
         }
+        if constexpr (cfg.trace_kind != TraceKind::none) text->print("\n");
     }
 }

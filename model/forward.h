@@ -7,6 +7,7 @@
 #include "model/choice.h"
 #include "model/fit_report.h"
 #include "model/generator.h"
+#include "model/messages.h"
 #include "model/row_constants.h"
 #include "model/transforms.h"
 
@@ -51,6 +52,7 @@ struct RowOutputs {
     FitRowLog* fit = nullptr;      // the report's record steps
     float* period_cost = nullptr;  // [d * 20 + t]: the policy cost of the period
     float* period_best = nullptr;  // [d * 20 + t]: the period's best_value
+    MessageBuffer* text = nullptr; // trace lines and selection diagnostics
 };
 
 // The probability step of one period: adds the smoothed probabilities of

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/config.h"
 #include "model/sample.h"
 
 void init_individual(int row, const Transforms& tr, RowConstants& rc) {
@@ -30,6 +31,7 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
 
     rc.moving_cost = tr.moving_cost_level[1] * TYPE2 + tr.moving_cost_level[2] * TYPE3 +
                      tr.moving_cost_level[0] * t1;
+    if constexpr (!cfg.with_mobility) rc.moving_cost = INFINITY;  // nobody moves
 
     rc.region_utility[0] = 0.0f;
     rc.region_utility[6] = 0.0f;
