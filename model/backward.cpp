@@ -33,11 +33,13 @@ inline float max_lanes(const float* v) {
     return max2(max2(max2(v[0], v[1]), max2(v[2], v[3])), max2(max2(v[4], v[5]), v[6]));
 }
 
-}  // namespace
-
-// Built for AVX2 as well where the processor has it: the same IEEE operations,
-// eight work regions per vector.
-__attribute__((target_clones("avx2", "default"))) void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g) {
+// The pass, for NX origins of the lump-sum term (1: the standard table, no
+// term). Everything that does not depend on the origin (shocks, wages,
+// retention and offer draws, housing utility) is formed once per draw.
+template <int NX>
+__attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr, RowConstants& rc,
+                                                          float* EMAX_mat, Generator& g) {
+    constexpr bool kLumpSum = NX > 1;
     const float* draws = &randn_b_arr[0][0][0][0][0];
     constexpr size_t kTableSize = static_cast<size_t>(kBackwardDraws) * kRows * kCell;
     const int I = rc.row;
@@ -58,6 +60,9 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
     auto subsidised = [wage_subsidy, one_plus_f](float wage, int r) {
         return wage_subsidy && is_target_region(r) ? wage * one_plus_f : wage;
     };
+    auto emax = [EMAX_mat](int t, int e, int X, int h, int w, int o, int s) -> float& {
+        return EMAX_mat[emax_index_origin(t, e, kLumpSum ? X : 0, h, w, o, s)];
+    };
 
     alignas(32) float tc[7][kLanes];
     for (int h = 0; h < 7; ++h) {
@@ -67,24 +72,26 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
 
     // Per period.
     float hu[7], p_wue[7], p_w[7], p_bue[7], p_b[7];
-    // Per period and experience: discounted continuation values
+    // Per period and experience, by origin: discounted continuation values
     // (CW as [housing region][state][work region]) and the sums.
-    float CU[7], CB[7][6];
-    alignas(32) float CW[7][6][kLanes];
+    float CU[NX][7], CB[NX][7][6];
+    alignas(32) float CW[NX][7][6][kLanes];
     float argW[7], argB[7];
-    float sumUE[7], sumBLUE[7][6];
-    alignas(32) float sumWHITE[7][6][kLanes];
-    // Per draw.
+    float sumUE[NX][7], sumBLUE[NX][7][6];
+    alignas(32) float sumWHITE[NX][7][6][kLanes];
+    // Per draw, shared by the origins.
     alignas(32) float retW[6][kLanes];  // retained WHITE wage [q][work region]
     alignas(32) float woffue[kLanes], woff[kLanes];
-    alignas(32) float wnu[7][kLanes], wn[7][kLanes];
-    alignas(32) float wstay[6][7][kLanes];  // [q][housing region][work region]
-    alignas(32) float keep[6][kLanes];
-    float bstay[7][6];
+    float retB[7][6], boffue[7], boff[7];
     int sW[7][6], sB[7][6];
     float uniforms_te[kBackwardDraws * 112];  // the uniforms of one (t, e)
     alignas(32) float exponent[92], exponential[92];
-    float ue[7], bnu[7], bn[7];
+    // Per draw and origin.
+    alignas(32) float wnu[NX][7][kLanes], wn[NX][7][kLanes];
+    alignas(32) float wstay[NX][6][7][kLanes];  // [X][q][housing region][work region]
+    alignas(32) float keep[NX][6][kLanes];
+    float bstay[NX][7][6];
+    float ue[NX][7], bnu[NX][7], bn[NX][7];
     for (int q = 0; q < 6; ++q) retW[q][7] = kNegInf;
     woffue[7] = kNegInf;
     woff[7] = kNegInf;
@@ -122,23 +129,23 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
                 argB[r] = tr.blue_wage_region[r] + IB;
             }
             // In period 20 every continuation is 0.
-            for (int h = 0; h < 7; ++h) {
-                CU[h] = terminal ? 0.0f
-                                 : discount_factor * EMAX_mat[emax_index(t + 1, e, h, 0, UE, 0)];
-                for (int s = 0; s < 6; ++s) {
-                    CB[h][s] = terminal ? 0.0f
-                                        : discount_factor *
-                                              EMAX_mat[emax_index(t + 1, e + 1, h, 0, BLUE, s)];
-                    for (int w = 0; w < 7; ++w)
-                        CW[h][s][w] = terminal ? 0.0f
-                                               : discount_factor *
-                                                     EMAX_mat[emax_index(t + 1, e + 1, h, w, WHITE, s)];
-                    CW[h][s][7] = 0.0f;
-                }
-                sumUE[h] = 0.0f;
-                for (int q = 0; q < 6; ++q) {
-                    sumBLUE[h][q] = 0.0f;
-                    for (int w = 0; w < kLanes; ++w) sumWHITE[h][q][w] = 0.0f;
+            for (int X = 0; X < NX; ++X) {
+                for (int h = 0; h < 7; ++h) {
+                    CU[X][h] = terminal ? 0.0f : discount_factor * emax(t + 1, e, X, h, 0, UE, 0);
+                    for (int s = 0; s < 6; ++s) {
+                        CB[X][h][s] =
+                            terminal ? 0.0f : discount_factor * emax(t + 1, e + 1, X, h, 0, BLUE, s);
+                        for (int w = 0; w < 7; ++w)
+                            CW[X][h][s][w] = terminal ? 0.0f
+                                                      : discount_factor *
+                                                            emax(t + 1, e + 1, X, h, w, WHITE, s);
+                        CW[X][h][s][7] = 0.0f;
+                    }
+                    sumUE[X][h] = 0.0f;
+                    for (int q = 0; q < 6; ++q) {
+                        sumBLUE[X][h][q] = 0.0f;
+                        for (int w = 0; w < kLanes; ++w) sumWHITE[X][h][q][w] = 0.0f;
+                    }
                 }
             }
 
@@ -180,109 +187,166 @@ __attribute__((target_clones("avx2", "default"))) void solve_emax(const Transfor
                         const float wage_w = subsidised(6.0f * ex[q], r);
                         const float wage_b = subsidised(6.0f * ex[6 + q], r);
                         retW[q][r] = select(d[2 * q] < rW, wage_w, kNegInf);
-                        const float ret_blue = select(d[2 * q + 1] < rB, wage_b, kNegInf);
-                        bstay[r][q] = (CB[r][sB[r][q]] + hu[r]) + ret_blue;
+                        retB[r][q] = select(d[2 * q + 1] < rB, wage_b, kNegInf);
                     }
                     const float new_w = subsidised(6.0f * ex[0], r);
                     const float new_b = subsidised(6.0f * ex[6], r);
                     woffue[r] = select(d[12] < p_wue[r], new_w, kNegInf);
-                    const float boffue = select(d[13] < p_bue[r], new_b, kNegInf);
+                    boffue[r] = select(d[13] < p_bue[r], new_b, kNegInf);
                     woff[r] = select(d[14] < p_w[r], new_w, kNegInf);
-                    const float boff = select(d[15] < p_b[r], new_b, kNegInf);
-                    ue[r] = hu[r] + CU[r] + ex[12];
-                    const float cb0 = CB[r][sB[r][0]];
-                    bnu[r] = boffue + (cb0 + hu[r]);
-                    bn[r] = (cb0 + hu[r]) + boff;
-                }
-
-                // WHITE alternatives: wage, retention and offers of the work
-                // region, next state from the housing region's white shock.
-                for (int h = 0; h < 7; ++h) {
-                    const float* cw0 = CW[h][sW[h][0]];
-                    for (int w = 0; w < kLanes; ++w) {
-                        const float base_hw = (hu[h] - tc[h][w]) + cw0[w];
-                        wnu[h][w] = woffue[w] + base_hw;
-                        wn[h][w] = base_hw + woff[w];
-                    }
-                    for (int q = 0; q < 6; ++q) {
-                        const float* cwq = CW[h][sW[h][q]];
-                        for (int w = 0; w < kLanes; ++w)
-                            wstay[q][h][w] = ((retW[q][w] + hu[h]) - tc[h][w]) + cwq[w];
+                    boff[r] = select(d[15] < p_b[r], new_b, kNegInf);
+                    for (int X = 0; X < NX; ++X) {
+                        for (int q = 0; q < 6; ++q)
+                            bstay[X][r][q] = (CB[X][r][sB[r][q]] + hu[r]) + retB[r][q];
+                        ue[X][r] = hu[r] + CU[X][r] + ex[12];
+                        const float cb0 = CB[X][r][sB[r][0]];
+                        bnu[X][r] = boffue[r] + (cb0 + hu[r]);
+                        bn[X][r] = (cb0 + hu[r]) + boff[r];
                     }
                 }
 
-                // Best value of moving, from the flow values. Subtracting MC
-                // is monotone, so the maximum is taken first.
-                alignas(32) float column_ue[kLanes], column_emp[kLanes];
-                for (int w = 0; w < kLanes; ++w) {
-                    column_ue[w] = wnu[0][w];
-                    column_emp[w] = wn[0][w];
-                }
-                float best_ue = max2(ue[0], bnu[0]), best_emp = max2(ue[0], bn[0]);
-                for (int r = 1; r < 7; ++r) {
-                    for (int w = 0; w < kLanes; ++w) {
-                        column_ue[w] = max2(column_ue[w], wnu[r][w]);
-                        column_emp[w] = max2(column_emp[w], wn[r][w]);
-                    }
-                    best_ue = max2(best_ue, max2(ue[r], bnu[r]));
-                    best_emp = max2(best_emp, max2(ue[r], bn[r]));
-                }
-                best_ue = max2(best_ue, max_lanes(column_ue));
-                best_emp = max2(best_emp, max_lanes(column_emp));
-                float bmv_ue = best_ue - MC;
-                float bmv_emp = best_emp - MC;
-
-                if (terminal) {
-                    // Staying values become terminal values; an alternative
-                    // that is not open (-inf) stays closed whatever the sign
-                    // of the multiplier.
-                    auto term = [TM](float v) { return v == kNegInf ? v : v * TM; };
-                    for (int r = 0; r < 7; ++r) {
-                        ue[r] = term(ue[r]);
-                        bnu[r] = term(bnu[r]);
-                        bn[r] = term(bn[r]);
-                        for (int q = 0; q < 6; ++q) bstay[r][q] = term(bstay[r][q]);
+                for (int X = 0; X < NX; ++X) {
+                    // WHITE alternatives: wage, retention and offers of the
+                    // work region, next state from the housing region's white
+                    // shock.
+                    for (int h = 0; h < 7; ++h) {
+                        const float* cw0 = CW[X][h][sW[h][0]];
                         for (int w = 0; w < kLanes; ++w) {
-                            wnu[r][w] = term(wnu[r][w]);
-                            wn[r][w] = term(wn[r][w]);
+                            const float base_hw = (hu[h] - tc[h][w]) + cw0[w];
+                            wnu[X][h][w] = woffue[w] + base_hw;
+                            wn[X][h][w] = base_hw + woff[w];
+                        }
+                        for (int q = 0; q < 6; ++q) {
+                            const float* cwq = CW[X][h][sW[h][q]];
+                            for (int w = 0; w < kLanes; ++w)
+                                wstay[X][q][h][w] = ((retW[q][w] + hu[h]) - tc[h][w]) + cwq[w];
                         }
                     }
-                    for (int q = 0; q < 6; ++q)
-                        for (int r = 0; r < 7; ++r)
-                            for (int w = 0; w < kLanes; ++w) wstay[q][r][w] = term(wstay[q][r][w]);
-                    bmv_ue = bmv_ue + A * (bmv_ue + MC);
-                    bmv_emp = bmv_emp + A * (bmv_emp + MC);
-                }
 
-                // Keeping the WHITE job while moving house, to any region.
-                for (int q = 0; q < 6; ++q) {
-                    for (int w = 0; w < kLanes; ++w) {
-                        float m = wstay[q][0][w];
-                        for (int dst = 1; dst < 7; ++dst) m = max2(m, wstay[q][dst][w]);
-                        keep[q][w] = m - MC;
+                    // Best value of moving, from the flow values. Subtracting
+                    // MC (and adding a fixed term) is monotone, so within a
+                    // destination the maximum is taken first.
+                    float bmv_ue, bmv_emp;
+                    if constexpr (kLumpSum) {
+                        bmv_ue = kNegInf;
+                        bmv_emp = kNegInf;
+                        for (int r = 0; r < 7; ++r) {
+                            const float ls = lump_sum_term(X, r);
+                            const float m_ue = max2(max2(ue[X][r], bnu[X][r]), max_lanes(wnu[X][r]));
+                            const float m_emp = max2(max2(ue[X][r], bn[X][r]), max_lanes(wn[X][r]));
+                            bmv_ue = max2(bmv_ue, (m_ue - MC) + ls);
+                            bmv_emp = max2(bmv_emp, (m_emp - MC) + ls);
+                        }
+                    } else {
+                        alignas(32) float column_ue[kLanes], column_emp[kLanes];
+                        for (int w = 0; w < kLanes; ++w) {
+                            column_ue[w] = wnu[X][0][w];
+                            column_emp[w] = wn[X][0][w];
+                        }
+                        float best_ue = max2(ue[X][0], bnu[X][0]);
+                        float best_emp = max2(ue[X][0], bn[X][0]);
+                        for (int r = 1; r < 7; ++r) {
+                            for (int w = 0; w < kLanes; ++w) {
+                                column_ue[w] = max2(column_ue[w], wnu[X][r][w]);
+                                column_emp[w] = max2(column_emp[w], wn[X][r][w]);
+                            }
+                            best_ue = max2(best_ue, max2(ue[X][r], bnu[X][r]));
+                            best_emp = max2(best_emp, max2(ue[X][r], bn[X][r]));
+                        }
+                        bmv_ue = max2(best_ue, max_lanes(column_ue)) - MC;
+                        bmv_emp = max2(best_emp, max_lanes(column_emp)) - MC;
                     }
-                }
 
-                for (int h = 0; h < 7; ++h) {
-                    const float m_ue = max2(max2(max2(ue[h], bnu[h]), max_lanes(wnu[h])), bmv_ue);
-                    const float m_emp = max2(max2(ue[h], max_lanes(wn[h])), bmv_emp);
-                    sumUE[h] += m_ue;
-                    for (int q = 0; q < 6; ++q) sumBLUE[h][q] += max2(bstay[h][q], m_emp);
-                    const float m_white = max2(m_emp, bn[h]);
-                    for (int q = 0; q < 6; ++q)
-                        for (int w = 0; w < kLanes; ++w)
-                            sumWHITE[h][q][w] += max2(max2(wstay[q][h][w], m_white), keep[q][w]);
+                    // The move's value by housing region of the state: in
+                    // period 20 its flow value times TM, the moving cost and
+                    // the term paid once.
+                    float move_ue[7], move_emp[7];
+                    for (int h = 0; h < 7; ++h) {
+                        move_ue[h] = bmv_ue;
+                        move_emp[h] = bmv_emp;
+                    }
+                    if (terminal) {
+                        // Staying values become terminal values; an
+                        // alternative that is not open (-inf) stays closed
+                        // whatever the sign of the multiplier.
+                        auto term = [TM](float v) { return v == kNegInf ? v : v * TM; };
+                        for (int r = 0; r < 7; ++r) {
+                            ue[X][r] = term(ue[X][r]);
+                            bnu[X][r] = term(bnu[X][r]);
+                            bn[X][r] = term(bn[X][r]);
+                            for (int q = 0; q < 6; ++q) bstay[X][r][q] = term(bstay[X][r][q]);
+                            for (int w = 0; w < kLanes; ++w) {
+                                wnu[X][r][w] = term(wnu[X][r][w]);
+                                wn[X][r][w] = term(wn[X][r][w]);
+                            }
+                        }
+                        for (int q = 0; q < 6; ++q)
+                            for (int r = 0; r < 7; ++r)
+                                for (int w = 0; w < kLanes; ++w)
+                                    wstay[X][q][r][w] = term(wstay[X][q][r][w]);
+                        for (int h = 0; h < 7; ++h) {
+                            if constexpr (kLumpSum) {
+                                const float ls = lump_sum_term(X, h);
+                                move_ue[h] = bmv_ue + A * ((MC + bmv_ue) + ls);
+                                move_emp[h] = bmv_emp + A * ((MC + bmv_emp) + ls);
+                            } else {
+                                move_ue[h] = bmv_ue + A * (bmv_ue + MC);
+                                move_emp[h] = bmv_emp + A * (bmv_emp + MC);
+                            }
+                        }
+                    }
+
+                    // Keeping the WHITE job while moving house, to any region.
+                    for (int q = 0; q < 6; ++q) {
+                        for (int w = 0; w < kLanes; ++w) {
+                            if constexpr (kLumpSum) {
+                                float m = (wstay[X][q][0][w] - MC) + lump_sum_term(X, 0);
+                                for (int dst = 1; dst < 7; ++dst)
+                                    m = max2(m, (wstay[X][q][dst][w] - MC) + lump_sum_term(X, dst));
+                                keep[X][q][w] = m;
+                            } else {
+                                float m = wstay[X][q][0][w];
+                                for (int dst = 1; dst < 7; ++dst) m = max2(m, wstay[X][q][dst][w]);
+                                keep[X][q][w] = m - MC;
+                            }
+                        }
+                    }
+
+                    for (int h = 0; h < 7; ++h) {
+                        const float m_ue =
+                            max2(max2(max2(ue[X][h], bnu[X][h]), max_lanes(wnu[X][h])), move_ue[h]);
+                        const float m_emp = max2(max2(ue[X][h], max_lanes(wn[X][h])), move_emp[h]);
+                        sumUE[X][h] += m_ue;
+                        for (int q = 0; q < 6; ++q) sumBLUE[X][h][q] += max2(bstay[X][h][q], m_emp);
+                        const float m_white = max2(m_emp, bn[X][h]);
+                        for (int q = 0; q < 6; ++q)
+                            for (int w = 0; w < kLanes; ++w)
+                                sumWHITE[X][h][q][w] +=
+                                    max2(max2(wstay[X][q][h][w], m_white), keep[X][q][w]);
+                    }
                 }
             }
 
-            for (int h = 0; h < 7; ++h) {
-                EMAX_mat[emax_index(t, e, h, 0, UE, 0)] = sumUE[h] / 30.0f;
-                for (int q = 0; q < 6; ++q) {
-                    EMAX_mat[emax_index(t, e, h, 0, BLUE, q)] = sumBLUE[h][q] / 30.0f;
-                    for (int w = 0; w < 7; ++w)
-                        EMAX_mat[emax_index(t, e, h, w, WHITE, q)] = sumWHITE[h][q][w] / 30.0f;
+            for (int X = 0; X < NX; ++X) {
+                for (int h = 0; h < 7; ++h) {
+                    emax(t, e, X, h, 0, UE, 0) = sumUE[X][h] / 30.0f;
+                    for (int q = 0; q < 6; ++q) {
+                        emax(t, e, X, h, 0, BLUE, q) = sumBLUE[X][h][q] / 30.0f;
+                        for (int w = 0; w < 7; ++w)
+                            emax(t, e, X, h, w, WHITE, q) = sumWHITE[X][h][q][w] / 30.0f;
+                    }
                 }
             }
         }
     }
+}
+
+}  // namespace
+
+// Built for AVX2 as well where the processor has it: the same IEEE operations,
+// eight work regions per vector.
+__attribute__((target_clones("avx2", "default"))) void solve_emax(const Transforms& tr,
+                                                                  RowConstants& rc,
+                                                                  float* EMAX_mat, Generator& g) {
+    solve_emax_pass<kOrigins>(tr, rc, EMAX_mat, g);
 }

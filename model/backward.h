@@ -5,17 +5,34 @@
 #include <cmath>
 #include <cstddef>
 
+#include "model/config.h"
 #include "model/generator.h"
 #include "model/row_constants.h"
 #include "model/transforms.h"
 
 enum Occupation { UE = 0, WHITE = 1, BLUE = 2 };
 
-// EMAX_mat[t 0..20][e 0..21][h][w][o][s 0..5], row-major.
-inline constexpr size_t kEmaxElements = 21 * 22 * 7 * 7 * 3 * 6;
+// EMAX_mat[t 0..20][e 0..21][h][w][o][s 0..5], row-major; the lump-sum
+// layout puts the origin X 0..6 of the lump-sum term between e and h.
+inline constexpr int kOrigins = cfg.emax_layout == EmaxLayout::lump_sum ? 7 : 1;
+inline constexpr size_t kEmaxElements = 21 * 22 * static_cast<size_t>(kOrigins) * 7 * 7 * 3 * 6;
+inline constexpr size_t emax_index_origin(int t, int e, int X, int h, int w, int o, int s) {
+    return (static_cast<size_t>(t) * 22 + static_cast<size_t>(e)) * (kOrigins * 882) +
+           static_cast<size_t>(X) * 882 + h * 126 + w * 18 + o * 6 + s;
+}
+// The standard table, or origin slice 0 of the lump-sum table.
 inline constexpr size_t emax_index(int t, int e, int h, int w, int o, int s) {
-    return static_cast<size_t>(t) * 19404 + static_cast<size_t>(e) * 882 + h * 126 + w * 18 +
-           o * 6 + s;
+    return emax_index_origin(t, e, 0, h, w, o, s);
+}
+
+// The lump-sum term of a move from region a to housing region b: entering
+// the target regions 4, 5 is worth 59000, leaving them costs 61000.
+inline float lump_sum_term(int a, int b) {
+    const bool from_target = (a & ~1) == 4;
+    const bool to_target = (b & ~1) == 4;
+    if (!from_target && to_target) return 59000.0f;
+    if (from_target && !to_target) return -61000.0f;
+    return 0.0f;
 }
 
 inline constexpr float P_W_ERROR[6] = {0.0f,      -1.281551f, -0.524401f,

@@ -5,8 +5,13 @@ namespace {
 struct Scan {
     ChoiceResult& out;
     bool mobility;
-    // A pair of moving (value net of MC): closed without mobility.
-    void move(int code, float value_net) { take(code, mobility ? value_net : -INFINITY); }
+    const float* move_term;
+    // A pair of moving (value net of MC): closed without mobility, and with
+    // the term of its destination where there is one.
+    void move(int code, float value_net) {
+        if (move_term != nullptr) value_net = value_net + move_term[code % 7];
+        take(code, mobility ? value_net : -INFINITY);
+    }
     void take(int code, float value) {
         if (value > out.best_value) {
             out.best_value = value;
@@ -29,18 +34,19 @@ void scan_moves(Scan& s, const float* ue, const float* blue, const float (*white
 }  // namespace
 
 void choice_scan(const PeriodValues& v, int previous_occupation, bool first_period, int h, int wp,
-                 float MC, bool last_period, ChoiceResult& out, bool mobility) {
+                 float MC, bool last_period, ChoiceResult& out, bool mobility,
+                 const float* move_term) {
     out.code = -1;
     out.best_value = -INFINITY;
     out.white_flag = false;
     out.blue_flag = false;
-    Scan s{out, mobility};
+    Scan s{out, mobility, move_term};
 
     if (first_period) {
         for (int k = 0; k < 7; ++k) {
-            s.take(k, v.ue[k] - MC);
-            s.take(7 + k, v.blue_new_after_ue[k] - MC);
-            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + k, v.white_new_after_ue[k][w] - MC);
+            s.move(k, v.ue[k] - MC);
+            s.move(7 + k, v.blue_new_after_ue[k] - MC);
+            for (int w = 0; w < 7; ++w) s.move(14 + 7 * w + k, v.white_new_after_ue[k][w] - MC);
         }
         return;
     }

@@ -30,6 +30,8 @@ struct ChoiceResult {
 // and work region; first_period: the first period with its own rules;
 // last_period: the flags are set only there. Without mobility (infinite
 // moving cost) every moving pair is -inf whatever its value, and after a job
-// the staying UE pair is not scanned.
+// the staying UE pair is not scanned. move_term, where given, is added to the
+// value of every moving pair (net of MC) by its destination housing region.
 void choice_scan(const PeriodValues& v, int previous_occupation, bool first_period, int h, int wp,
-                 float MC, bool last_period, ChoiceResult& out, bool mobility = true);
+                 float MC, bool last_period, ChoiceResult& out, bool mobility = true,
+                 const float* move_term = nullptr);

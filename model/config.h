@@ -136,6 +136,17 @@ inline constexpr Config policy_simulation_config = [] {
     return c;
 }();
 
+inline constexpr Config lump_sum_simulation_config = [] {
+    Config c = policy_simulation_config;
+    c.name = "lump_sum_simulation";
+    c.command_line_kind = CommandLineKind::lump_sum_form;
+    c.emax_layout = EmaxLayout::lump_sum;
+    c.with_lump_sum = true;
+    c.with_filter_file = false;
+    c.with_future_interest_file = false;
+    return c;
+}();
+
 inline constexpr Config with_trace(Config c, const char* name, TraceKind kind) {
     c.name = name;
     c.trace_kind = kind;
@@ -147,6 +158,12 @@ inline constexpr Config policy_simulation_wage_trace_config =
     with_trace(policy_simulation_config, "policy_simulation_wage_trace", TraceKind::wage_trace);
 inline constexpr Config policy_simulation_rent_trace_config =
     with_trace(policy_simulation_config, "policy_simulation_rent_trace", TraceKind::rent_trace);
+inline constexpr Config lump_sum_simulation_choice_trace_config =
+    with_trace(lump_sum_simulation_config, "lump_sum_simulation_choice_trace", TraceKind::choice_trace);
+inline constexpr Config lump_sum_simulation_wage_trace_config =
+    with_trace(lump_sum_simulation_config, "lump_sum_simulation_wage_trace", TraceKind::wage_trace);
+inline constexpr Config lump_sum_simulation_rent_trace_config =
+    with_trace(lump_sum_simulation_config, "lump_sum_simulation_rent_trace", TraceKind::rent_trace);
 
 #ifndef MODEL_DELIVERABLE
 #define MODEL_DELIVERABLE likelihood_evaluation

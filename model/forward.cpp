@@ -6,8 +6,6 @@
 #include "model/draw_tables.h"
 #include "model/sample.h"
 
-static_assert(!cfg.with_lump_sum, "this build's forward simulation paths are not built");
-
 namespace {
 
 constexpr float kNegInf = -INFINITY;
@@ -42,10 +40,13 @@ namespace {
 
 // The policy's payment in one simulated period (per-period money units), from
 // the chosen housing region k and quotient q of the chosen code.
-float policy_cost(const Transforms& tr, const RowConstants& rc, int q, int k,
+float policy_cost(const Transforms& tr, const RowConstants& rc, int h, int q, int k,
                   const float* white_exponent, const float* blue_exponent) {
     const Scenario& sc = tr.scenario;
     switch (sc.type) {
+        case type_lump_sum:
+            // The term of the move from the previous housing region h.
+            return lump_sum_term(h, k);
         case type_rent:
             // f times the unsubsidised rent level of a target housing region.
             return is_target_region(k) ? expf(rc.rent_exponent[k]) * sc.six_f : 0.0f;
@@ -248,8 +249,15 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             }
 
             const bool last_period = t == last;
-            choice_scan(v, o, cfg.with_first_period_rules && t == 0, h, wp, MC, last_period, c,
-                        cfg.with_mobility);
+            if constexpr (cfg.with_lump_sum) {
+                // Every move is priced from the path's current housing region.
+                float term[7];
+                for (int k = 0; k < 7; ++k) term[k] = lump_sum_term(h, k);
+                choice_scan(v, o, t == 0, h, wp, MC, last_period, c, true, term);
+            } else {
+                choice_scan(v, o, cfg.with_first_period_rules && t == 0, h, wp, MC, last_period, c,
+                            cfg.with_mobility);
+            }
 
             if constexpr (cfg.with_invalid_selection_check) {
                 // Nobody may leave the fixed state: report any choice that does.
@@ -286,7 +294,7 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             }
             if constexpr (cfg.with_scenario_report) {
                 const int slot = d * kMaxPeriods + t;
-                out.period_cost[slot] = policy_cost(tr, rc, q, k, white_exponent, blue_exponent);
+                out.period_cost[slot] = policy_cost(tr, rc, h, q, k, white_exponent, blue_exponent);
                 out.period_best[slot] = c.best_value;
             }
             h = k;

@@ -34,6 +34,7 @@ namespace {
 
 const char* const kEvaluator = LIKELIHOOD_EVALUATION;
 const char* const kStdErrors = STANDARD_ERRORS;
+const char* const kPolicy = POLICY_SIMULATION;
 const fs::path kExamples = EXAMPLES_DIR;
 
 const std::string kInd = "ind_data_3.txt";
@@ -42,6 +43,8 @@ const std::string kOlim = "olim_wide_3.txt";
 const std::string kParams = "params.txt";
 const std::string kIndex = "params_index.txt";
 const std::string kX = "x.txt";
+const std::string kFilter = "ind_filter.txt";
+const std::string kFr = "fr_params.txt";
 constexpr int kRows = 2091;
 
 // ---------------------------------------------------------------- files
@@ -232,6 +235,35 @@ std::string stderrors_usage() {
 
 const std::string kDxRejected = "dx(%) must be between -100 to 100, and cannot be zero\n";
 
+std::string policy_usage() {
+    return std::string("usage: ") + kPolicy +
+           " <input filename> <output filename> <simulation type 0-3,5,6> [percent 0-100]\n";
+}
+
+const std::string kTypeRejected =
+    "invalid simulation type value. valid values are:\n0 - none\n1 - rent\n2 - wage\n"
+    "3 - travel cost\n5 - future interest\n6 - married only\n";
+const std::string kPercentMissing = "missing simulation percent value\n";
+const std::string kPercentRejected =
+    "invalid simulation percent value. valid values are: 0 - 100 (inclusive)\n";
+
+const std::string kFilterOpen = "failed to open individual filter file ind_filter.txt\n";
+const std::string kFilterFallback =
+    "failed to load individual's filter from file ind_filter.txt - using all individuals\n";
+const std::string kFrOpen = "failed to open future intrest file fr_params.txt\n";
+const std::string kFrFailed = "failed to load future interest paramsfrom file fr_params.txt\n";
+
+std::string filter_value(int line, long value) {
+    return "line[" + num(line) + "]: expected values for filter are 0/1 only (" + num(value) +
+           ")\n";
+}
+
+// `raw` is the line as read, with its line break when it has one.
+std::string fr_wrong_format(int count, const std::string& raw) {
+    return "wrong format in file fr_params.txt number of columns: " + num(count) + " \nline: " +
+           raw + "\n";
+}
+
 // ------------------------------------------------------------- masking
 
 const std::set<std::string>& error_texts() {
@@ -365,7 +397,7 @@ unsigned parallel_processes() {
 
 // ------------------------------------------------------------ the table
 
-enum class Program { evaluator, stderrors };
+enum class Program { evaluator, stderrors, policy };
 
 struct Case {
     std::string name;
@@ -418,8 +450,11 @@ protected:
     }
 
     Launch launch_in(const fs::path& work, Program p, const std::vector<std::string>& args) {
-        return {p == Program::evaluator ? kEvaluator : kStdErrors, args, work,
-                work.parent_path() / "stdout", work.parent_path() / "stderr"};
+        const char* program = p == Program::evaluator   ? kEvaluator
+                              : p == Program::stderrors ? kStdErrors
+                                                        : kPolicy;
+        return {program, args, work, work.parent_path() / "stdout",
+                work.parent_path() / "stderr"};
     }
 
     void run_table(const std::vector<Case>& cases) {
@@ -442,9 +477,14 @@ protected:
             EXPECT_EQ(o.status, c.status);
             if (c.empty_dir) {
                 EXPECT_TRUE(fs::is_empty(dirs[i])) << "the run created a file";
-            } else if (c.status != 0) {
+            } else if (c.status != 0 || c.program == Program::policy) {
                 EXPECT_EQ(read_file(dirs[i] / kSentinelName), kSentinel)
-                    << "a failed run changed the existing output file";
+                    << "the run changed the existing output file";
+            }
+            // The policy program never opens its output filename.
+            if (c.program == Program::policy && c.args.size() >= 2 &&
+                c.args[1] != kSentinelName) {
+                EXPECT_FALSE(fs::exists(dirs[i] / c.args[1])) << "the run created " << c.args[1];
             }
         }
     }
@@ -833,6 +873,211 @@ TEST_F(DriverTest, WholeEvaluations) {
     EXPECT_EQ(p.err, "");
     EXPECT_EQ(masked(p.out), out);
     EXPECT_EQ(read_file(parameters / kSentinelName), m[1].str() + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Command line of the policy program: rejected before any file is opened.
+// The simulation type goes through atol and then 32 bits, so text without
+// digits is type 0, trailing text is ignored and values wrap modulo 2^32.
+// The percent is read only for types 1 to 3, as a double and then in single
+// precision.
+
+TEST_F(DriverTest, PolicyCommandLine) {
+    const auto P = Program::policy;
+    auto with_args = [](std::vector<std::string> tail) {
+        std::vector<std::string> args = {"x.txt", "policy_out.txt"};
+        args.insert(args.end(), tail.begin(), tail.end());
+        return args;
+    };
+    auto rejected = [&](const std::string& name, std::vector<std::string> tail,
+                        const std::string& err) {
+        return Case{name, P, with_args(tail), {}, "", err, 255, true};
+    };
+    auto usage = [&](const std::string& name, std::vector<std::string> args) {
+        return Case{name, P, args, {}, "", policy_usage(), 255, true};
+    };
+    // An accepted command line goes on to the first sample loader; type 6
+    // first tries the filter file and falls back.
+    auto accepted = [&](const std::string& name, std::vector<std::string> tail) {
+        return Case{name, P, with_args(tail), {}, kIndOpen, kIndFailed, 255, true};
+    };
+    auto accepted_as_6 = [&](const std::string& name, std::vector<std::string> tail) {
+        return Case{name,   P, with_args(tail), {}, kFilterOpen + kIndOpen,
+                    kFilterFallback + kIndFailed, 255,  true};
+    };
+    run_table({
+        usage("no_argument", {}),
+        usage("one_argument", {"x.txt"}),
+        usage("two_arguments", {"x.txt", "policy_out.txt"}),
+        // Simulation types.
+        rejected("type_4", {"4", "20"}, kTypeRejected),
+        rejected("type_7", {"7"}, kTypeRejected),
+        rejected("type_minus_1", {"-1"}, kTypeRejected),
+        rejected("type_4_with_text", {"4abc", "20"}, kTypeRejected),
+        rejected("type_4_after_wrap", {"4294967300", "20"}, kTypeRejected),
+        rejected("type_minus_1_after_wrap", {"8589934591"}, kTypeRejected),
+        accepted("type_0", {"0"}),
+        accepted("type_text_is_0", {"abc"}),
+        accepted("type_empty_is_0", {""}),
+        accepted("type_2_pow_32_is_0", {"4294967296"}),
+        accepted("type_5", {"5"}),
+        accepted("type_5_with_text", {"5abc"}),
+        accepted("type_5_leading_blank", {" 5"}),
+        accepted_as_6("type_6", {"6"}),
+        accepted_as_6("type_6_after_wrap", {"4294967302"}),
+        // The percent: required for types 1 to 3 only.
+        rejected("type_1_no_percent", {"1"}, kPercentMissing),
+        rejected("type_2_no_percent", {"2"}, kPercentMissing),
+        rejected("type_3_no_percent", {"3"}, kPercentMissing),
+        rejected("type_3_decimal_no_percent", {"3.9"}, kPercentMissing),
+        rejected("percent_minus_0_5", {"1", "-0.5"}, kPercentRejected),
+        rejected("percent_100_5", {"2", "100.5"}, kPercentRejected),
+        rejected("percent_nan", {"3", "nan"}, kPercentRejected),
+        rejected("percent_infinite", {"1", "inf"}, kPercentRejected),
+        rejected("percent_above_100_in_single_precision", {"1", "100.00001"}, kPercentRejected),
+        rejected("percent_beyond_single_precision", {"2", "1e39"}, kPercentRejected),
+        accepted("percent_0", {"1", "0"}),
+        accepted("percent_100", {"2", "100"}),
+        accepted("percent_20_and_more", {"3", "20", "more"}),
+        accepted("percent_text_is_0", {"1", "abc"}),
+        accepted("percent_100_in_single_precision", {"1", "100.000001"}),
+        accepted("percent_negative_zero_in_single_precision", {"3", "-1e-50"}),
+        // Types without a percent ignore a fifth argument.
+        accepted("type_0_percent_ignored", {"0", "500"}),
+        accepted("type_5_percent_ignored", {"5", "500"}),
+        accepted("type_5_nan_ignored", {"5", "nan", "more"}),
+        accepted_as_6("type_6_percent_ignored", {"6", "500"}),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The individual filter, read for type 6 before every other input file. No
+// failure ends the run: the fall-back line follows the loader's lines and the
+// start-up goes on. Most cases stop at once at the missing first sample file;
+// two go on through the draw tables to the missing "params.txt".
+
+TEST_F(DriverTest, PolicyIndividualFilter) {
+    const auto P = Program::policy;
+    const std::vector<std::string> type6 = {"x.txt", "policy_out.txt", "6"};
+    auto falls_back = [&](const std::string& name, std::vector<Step> edits,
+                          const std::string& out) {
+        edits.push_back(remove_file(kInd));
+        return Case{name, P, type6, edits, out + kIndOpen, kFilterFallback + kIndFailed};
+    };
+    auto falls_back_to_params = [&](const std::string& name, std::vector<Step> edits,
+                                    const std::string& out) {
+        edits.push_back(remove_file(kParams));
+        return Case{name, P, type6, edits, out + kParamsOpen, kFilterFallback + kParamsFailed};
+    };
+    // The filter loads, or is not read at all.
+    auto silent = [&](const std::string& name, std::vector<std::string> args,
+                      std::vector<Step> edits) {
+        edits.push_back(remove_file(kInd));
+        return Case{name, P, args, edits, kIndOpen, kIndFailed};
+    };
+    run_table({
+        falls_back_to_params("value_2_in_line_7", {set_line(kFilter, 7, "2")},
+                             filter_value(7, 2)),
+        falls_back_to_params("missing", {remove_file(kFilter)}, kFilterOpen),
+        falls_back("value_2_in_line_7_then_first_sample_file", {set_line(kFilter, 7, "2")},
+                   filter_value(7, 2)),
+        falls_back("value_2_in_last_line", {set_line(kFilter, 2090, "2")}, filter_value(2090, 2)),
+        falls_back("value_negative", {set_line(kFilter, 0, "-1")}, filter_value(0, 65535)),
+        falls_back("missing_then_first_sample_file", {remove_file(kFilter)}, kFilterOpen),
+        falls_back("lines_2090", {keep_lines(kFilter, 2090)}, read_error(kFilter, 2090)),
+        falls_back("empty", {put_file(kFilter, "")}, read_error(kFilter, 0)),
+        exact_error_text(falls_back("directory", {make_dir(kFilter)},
+                                    "erorr [" + std::string(std::strerror(EISDIR)) +
+                                        "] reading file [ind_filter.txt] at line [0]\n")),
+        // A line that is not a number: the wrong-format lines, no format line.
+        falls_back("text_line", {set_line(kFilter, 12, "yes")},
+                   wrong_format(kFilter, 0, 12, "yes\n")),
+        falls_back("blank_line", {set_line(kFilter, 3, "")}, wrong_format(kFilter, -1, 3, "\n")),
+        // Forms that load.
+        silent("extra_lines_not_read", type6, {append_lines(kFilter, {"2", "not a value"})}),
+        silent("crlf_and_extra_fields", type6,
+               {to_crlf(kFilter), set_line(kFilter, 5, " 1 7"), set_line(kFilter, 6, "0x")}),
+        silent("output_in_missing_directory", {"x.txt", "no_such_directory/out.txt", "6"}, {}),
+        // Only type 6 reads the filter.
+        silent("type_0_not_read", {"x.txt", "policy_out.txt", "0"}, {remove_file(kFilter)}),
+        silent("type_5_not_read", {"x.txt", "policy_out.txt", "5"},
+               {set_line(kFilter, 7, "2")}),
+        silent("type_1_not_read", {"x.txt", kSentinelName, "1", "20"}, {put_file(kFilter, "")}),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The future-interest file, read for type 5 after the initialisation line;
+// a failure ends the run.
+
+TEST_F(DriverTest, PolicyFutureInterest) {
+    const auto P = Program::policy;
+    const std::string six = without_last_field(example_line(kFr, 0));
+    auto fails = [&](const std::string& name, std::vector<Step> edits, const std::string& out) {
+        return Case{name, P, {"x.txt", "policy_out.txt", "5"}, edits, kInitLine + out, kFrFailed};
+    };
+    run_table({
+        fails("missing", {remove_file(kFr)}, kFrOpen),
+        fails("six_values", {put_file(kFr, six + "\n")}, fr_wrong_format(6, six + "\n")),
+        fails("six_values_no_line_break", {put_file(kFr, six)}, fr_wrong_format(6, six)),
+        fails("text_line", {put_file(kFr, "rate 0.03\n0.1 0.2 0.3 0.4 0.5 0.6 0.7\n")},
+              fr_wrong_format(0, "rate 0.03\n")),
+        fails("blank_first_line", {put_file(kFr, "\n" + example_line(kFr, 0) + "\n")},
+              fr_wrong_format(-1, "\n")),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Whole policy runs. Type 5 and type 6 with every row counted print the same;
+// the future-interest values are not used; the example filter leaves rows
+// out. No run writes its output filename.
+
+TEST_F(DriverTest, PolicyWholeRuns) {
+    const fs::path base = prepare("type_5", false, {});
+    const fs::path empty_fr = prepare("type_5_empty_file", false, {put_file(kFr, "")});
+    // Rows 1, 2, 4 and 6 are 0 in the example filter; the fall-back must
+    // count them too. Type 6 does not read "fr_params.txt".
+    const fs::path fallback =
+        prepare("type_6_fallback", false, {set_line(kFilter, 7, "2"), remove_file(kFr)});
+    const fs::path filtered = prepare("type_6_filtered", false, {});
+    const auto P = Program::policy;
+    const auto outcomes =
+        run_all({launch_in(base, P, {"x.txt", kSentinelName, "5"}),
+                 launch_in(empty_fr, P, {"x.txt", "policy_out.txt", "5"}),
+                 launch_in(fallback, P, {"x.txt", "policy_out.txt", "6"}),
+                 launch_in(filtered, P, {"x.txt", "policy_out.txt", "6", "500"})},
+                4);
+    for (const auto& o : outcomes) ASSERT_FALSE(o.timed_out);
+
+    const Outcome& b = outcomes[0];
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.err, "");
+    const std::string out = masked(b.out);
+    ASSERT_EQ(out.rfind(kInitLine, 0), 0u) << out;
+    EXPECT_GT(std::count(out.begin(), out.end(), '\n'), 20);
+    EXPECT_EQ(read_file(base / kSentinelName), kSentinel);
+
+    const Outcome& e = outcomes[1];
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.err, "");
+    EXPECT_EQ(masked(e.out), out);
+
+    const Outcome& f = outcomes[2];
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.err, kFilterFallback);
+    EXPECT_EQ(masked(f.out), filter_value(7, 2) + out);
+
+    const Outcome& t = outcomes[3];
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(t.err, "");
+    const std::string filtered_out = masked(t.out);
+    ASSERT_EQ(filtered_out.rfind(kInitLine, 0), 0u) << filtered_out;
+    EXPECT_NE(filtered_out, out) << "the example filter left no row out";
+
+    for (const auto& dir : {base, empty_fr, fallback, filtered}) {
+        EXPECT_FALSE(fs::exists(dir / "policy_out.txt")) << dir;
+        EXPECT_EQ(read_file(dir / kSentinelName), kSentinel) << dir;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Policy simulation: runs the model once under a simulation type (none,
-// rent, wage or travel-cost subsidy, future interest, married only) and
-// prints the policy cost, the utility table and the model-fit report.
+// Policy and lump-sum simulations: run the model once under a simulation type
+// (none, rent, wage or travel-cost subsidy, future interest, married only; or
+// the lump sum) and print the policy cost, the utility table and the
+// model-fit report.
 #include <cstdio>
 
+#include "model/config.h"
 #include "model/estimation.h"
 #include "model/startup.h"
 #include "simulation/scenario_files.h"
@@ -10,7 +12,8 @@
 int main(int argc, char** argv) {
     static StartupState s;
     if (!run_startup(argc, argv, s)) return -1;
-    if (s.simulation_type == 5 && !load_future_interest("fr_params.txt")) {
+    if (cfg.with_future_interest_file && s.simulation_type == 5 &&
+        !load_future_interest("fr_params.txt")) {
         std::fflush(stdout);
         std::fprintf(stderr, "failed to load future interest paramsfrom file %s\n", "fr_params.txt");
         return -1;
