@@ -67,22 +67,6 @@ float policy_cost(const Transforms& tr, const RowConstants& rc, int h, int q, in
     }
 }
 
-// rep_category of the trace header: the first REP column that is set.
-int rep_category(int row) {
-    if (REP1_arr[row] != 0) return 1;
-    if (REP2_arr[row] != 0) return 2;
-    if (REP3_arr[row] != 0) return 3;
-    return 4;
-}
-
-// A category from a generator value: the value rounded to single precision
-// times n * 2^-31, truncated. The 64 largest values give exactly n, one past
-// the range; they are taken as the last category.
-int category_of(uint32_t value, float scale, int n) {
-    const int c = static_cast<int>(static_cast<float>(static_cast<int32_t>(value)) * scale);
-    return c < n ? c : n - 1;
-}
-
 }  // namespace
 
 void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
@@ -162,9 +146,9 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
         if constexpr (cfg.initial_state_kind == InitialStateKind::random_initial_state) {
             // Occupation 0 UE, 1 WHITE, 2 BLUE, then the housing region, then
             // for WHITE the work region, each from one generator value.
-            o = category_of(g.next(), 1.3969838619232178e-09f, 3);
-            h = category_of(g.next(), 3.259629011154175e-09f, 7);
-            if (o == WHITE) wp = category_of(g.next(), 3.259629011154175e-09f, 7);
+            o = category_of(g.next(), kOccupationScale, 3);
+            h = category_of(g.next(), kRegionScale, 7);
+            if (o == WHITE) wp = category_of(g.next(), kRegionScale, 7);
         }
         const float* draw_row = &randn_f_arr[d][row][0][0][0];
         for (int t = 0; t < H; ++t) {

@@ -9,6 +9,7 @@
 #include "model/generator.h"
 #include "model/messages.h"
 #include "model/row_constants.h"
+#include "model/sample.h"
 #include "model/transforms.h"
 
 // Persons whose simulated wage is taken from a period of their own, and
@@ -22,6 +23,25 @@ inline int wage_period_override(int person) {
         if (kOverridePersons[i] == person) return kOverridePeriods[i];
     return -1;
 }
+
+// rep_category of the trace header: the first REP column that is set.
+inline int rep_category(int row) {
+    if (REP1_arr[row] != 0) return 1;
+    if (REP2_arr[row] != 0) return 2;
+    if (REP3_arr[row] != 0) return 3;
+    return 4;
+}
+
+// A category of the random initial state from a generator value: the value
+// rounded to single precision times scale (n * 2^-31), truncated. The 64
+// largest values give exactly n, one past the range; they are taken as the
+// last category.
+inline int category_of(uint32_t value, float scale, int n) {
+    const int c = static_cast<int>(static_cast<float>(static_cast<int32_t>(value)) * scale);
+    return c < n ? c : n - 1;
+}
+inline constexpr float kOccupationScale = 1.3969838619232178e-09f;  // 3 * 2^-31
+inline constexpr float kRegionScale = 3.259629011154175e-09f;       // 7 * 2^-31
 
 inline constexpr double smoothing_scale = 50000.0;
 inline constexpr int kForwardRand01PerRegion = 6;
