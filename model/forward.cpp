@@ -261,9 +261,10 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             }
 
             // State update from the chosen code. A period in which no value is
-            // a number (only possible with overflowing parameters) keeps the
-            // path unemployed in its housing region instead of indexing by -1.
-            const int x = c.code >= 0 ? c.code : h;
+            // a number (only possible with overflowing parameters) chooses
+            // nothing: the path keeps its position instead of indexing by -1.
+            const int own = o == UE ? h : o == BLUE ? 7 + h : 14 + 7 * wp + h;
+            const int x = c.code >= 0 ? c.code : own;
             const int q = x / 7;
             const int k = x % 7;
             if constexpr (cfg.trace_kind == TraceKind::choice_trace) {

@@ -280,9 +280,9 @@ TEST_F(ForwardTest, WageIsRecordedInTheOverridePeriodOrTheLastOne) {
 namespace {
 
 // Values that are not numbers (overflowing parameters) leave no alternative
-// to choose: the path stays unemployed where it lives instead of indexing
-// the records by -1.
-TEST_F(ForwardTest, PeriodWithNoNumberKeepsThePathUnemployed) {
+// to choose: the path keeps its position (here unemployed in region 0, where
+// every path starts) instead of indexing the records by -1.
+TEST_F(ForwardTest, PeriodWithNoNumberKeepsThePathWhereItIs) {
     tr.unemployment_utility = std::numeric_limits<float>::quiet_NaN();
     tr.wage_shock_scale_white = std::numeric_limits<float>::quiet_NaN();
     tr.wage_shock_scale_blue = std::numeric_limits<float>::quiet_NaN();
