@@ -4,7 +4,7 @@
 # start of standard output with the expected ones.
 #   run_standard_errors_prefix.sh PROGRAM CASE_DIR LINES
 set -u
-program=$1
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_dir=$2
 lines=$3
 expected=$case_dir/expected
