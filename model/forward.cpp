@@ -245,19 +245,18 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
 
             if constexpr (cfg.with_invalid_selection_check) {
                 // Nobody may leave the fixed state: report any choice that does.
-                if (c.code < 0) {
-                    text->print("Invalid selection -1\n");
-                } else {
-                    const int cq = c.code / 7, ck = c.code % 7;
-                    if (ck != h)
-                        text->print("Invalid selection moved housing from %hu to %hu\n",
-                                    static_cast<unsigned short>(h), static_cast<unsigned short>(ck));
-                    const int co = cq == 0 ? UE : cq == 1 ? BLUE : WHITE;
-                    static const char* const kTo[3] = {"UE", "WHITE", "BLUE"};
-                    if (co != o)
-                        text->print("Invalid selection moved state from %hu to %s\n",
-                                    static_cast<unsigned short>(o), kTo[co]);
-                }
+                // A scan that chose nothing (-1) is reported, and its code
+                // split like any other (quotient 0, remainder -1).
+                if (c.code < 0) text->print("Invalid selection -1\n");
+                const int cq = c.code / 7, ck = c.code % 7;
+                if (ck != h)
+                    text->print("Invalid selection moved housing from %hu to %hu\n",
+                                static_cast<unsigned short>(h), static_cast<unsigned short>(ck));
+                const int co = cq == 0 ? UE : cq == 1 ? BLUE : WHITE;
+                static const char* const kTo[3] = {"UE", "WHITE", "BLUE"};
+                if (co != o)
+                    text->print("Invalid selection moved state from %hu to %s\n",
+                                static_cast<unsigned short>(o), kTo[co]);
             }
 
             // State update from the chosen code. A period in which no value is

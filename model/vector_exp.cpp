@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -85,7 +86,12 @@ bool self_check() {
 bool choose_vector() {
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
-    return self_check();
+    // The check's overflowing inputs set errno; the loaders' read-error line
+    // prints the error number as the program found it.
+    const int saved_errno = errno;
+    const bool ok = self_check();
+    errno = saved_errno;
+    return ok;
 }
 
 const bool use_vector = choose_vector();

@@ -585,9 +585,15 @@ TEST_F(DriverTest, SampleLoaders) {
         exact_error_text(ind_fails("ind_is_directory", {make_dir(kInd)},
                                    "erorr [" + std::string(std::strerror(EISDIR)) +
                                        "] reading file [ind_data_3.txt] at line [0]\n")),
-        // Short and empty files.
-        ind_fails("ind_2090_lines", {keep_lines(kInd, 2090)}, read_error(kInd, 2090)),
-        wife_fails("wife_2090_lines", {keep_lines(kWife, 2090)}, read_error(kWife, 2090)),
+        // Short and empty files. Nothing before the loaders may leave an
+        // error number behind: a file that simply ends prints the text of
+        // error number 0.
+        exact_error_text(ind_fails("ind_2090_lines", {keep_lines(kInd, 2090)},
+                                   "erorr [" + std::string(std::strerror(0)) +
+                                       "] reading file [ind_data_3.txt] at line [2090]\n")),
+        exact_error_text(wife_fails("wife_2090_lines", {keep_lines(kWife, 2090)},
+                                    "erorr [" + std::string(std::strerror(0)) +
+                                        "] reading file [wife_edu.txt] at line [2090]\n")),
         olim_fails("olim_2090_lines", {keep_lines(kOlim, 2090)}, read_error(kOlim, 2090)),
         ind_fails("ind_empty", {put_file(kInd, "")}, read_error(kInd, 0)),
         wife_fails("wife_empty", {put_file(kWife, "")}, read_error(kWife, 0)),
@@ -984,7 +990,9 @@ TEST_F(DriverTest, PolicyIndividualFilter) {
         falls_back("value_2_in_last_line", {set_line(kFilter, 2090, "2")}, filter_value(2090, 2)),
         falls_back("value_negative", {set_line(kFilter, 0, "-1")}, filter_value(0, 65535)),
         falls_back("missing_then_first_sample_file", {remove_file(kFilter)}, kFilterOpen),
-        falls_back("lines_2090", {keep_lines(kFilter, 2090)}, read_error(kFilter, 2090)),
+        exact_error_text(falls_back("lines_2090", {keep_lines(kFilter, 2090)},
+                                    "erorr [" + std::string(std::strerror(0)) +
+                                        "] reading file [ind_filter.txt] at line [2090]\n")),
         falls_back("empty", {put_file(kFilter, "")}, read_error(kFilter, 0)),
         exact_error_text(falls_back("directory", {make_dir(kFilter)},
                                     "erorr [" + std::string(std::strerror(EISDIR)) +
