@@ -198,7 +198,7 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
         }
     }
 
-    // Ordered merge: messages, counters and report sums in row order.
+    // Ordered merge: counters, report records and policy costs in row order.
     uint64_t counter_true = 0, counter_false = 0;
     if constexpr (cfg.with_fit_report) fit_clear(fit_accumulators);
     if constexpr (cfg.with_scenario_report) scenario_clear(scenario_accumulators);
