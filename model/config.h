@@ -30,7 +30,6 @@ struct Config {
     bool with_backward_induction;
     EmaxLayout emax_layout;
     int forward_draw_count[3];  // draws simulated per row, by type block
-    bool horizon_is_periods;    // simulation_horizon = PERIODS_arr (scenario builds: type 0 only)
     InitialStateKind initial_state_kind;
     bool with_mobility;
     bool with_first_period_rules;
@@ -45,9 +44,6 @@ struct Config {
     bool with_filter_file;
     bool with_future_interest_file;
 
-    constexpr int randn_calls_per_cell() const {
-        return 30 + forward_table_draws;
-    }
     // Every row's number of rand01 calls is known before it runs (not with
     // random initial states, whose draws depend on the state drawn).
     constexpr bool draws_known_in_advance() const {
@@ -71,7 +67,6 @@ inline constexpr Config likelihood_evaluation_config{
     .with_backward_induction = true,
     .emax_layout = EmaxLayout::standard,
     .forward_draw_count = {100, 100, 100},
-    .horizon_is_periods = true,
     .initial_state_kind = InitialStateKind::fixed_initial_state,
     .with_mobility = true,
     .with_first_period_rules = true,

@@ -64,7 +64,7 @@ inline int forward_draw_count(int row) { return cfg.forward_draw_count[row / 697
 // programs all 20 for every simulation type but none.
 inline int simulation_horizon(const Transforms& tr, int periods) {
     if constexpr (cfg.with_scenario_code) return tr.scenario.type == type_none ? periods : kMaxPeriods;
-    return cfg.horizon_is_periods ? periods : kMaxPeriods;
+    return periods;
 }
 
 // Where a row's per-period results go besides its records (null: not kept).
