@@ -15,11 +15,23 @@ namespace {
 
 constexpr int kDraws = 100;
 
-// The log-normal measurement density, written out independently.
+// The log-normal measurement density in the model's single-precision
+// arithmetic order; it pins the rounding, not the formula.
 float reference_density(float ratio, float sigma) {
     const float z = logf(ratio) / sigma;
     return (expf(z * (-0.5f * z)) / sigma) * 0.3989423f;
 }
+
+// The same density from its definition, in double precision from the
+// inputs: the normal density of log(ratio) with standard deviation sigma.
+double normal_density_of_log(double ratio, double sigma) {
+    const double z = std::log(ratio) / sigma;
+    return std::exp(-0.5 * z * z) / (sigma * std::sqrt(2.0 * M_PI));
+}
+
+// Single-precision rounding of the ratio, the logarithm, the division and
+// the constant moves these densities by less than one part in 10^7.
+constexpr double kDensityTolerance = 1e-6;
 
 class LikelihoodTest : public testing::Test {
 protected:
@@ -202,8 +214,9 @@ TEST_F(LikelihoodTest, RentDensityOnlyForRentersWithObservedAndSimulatedRent) {
         const float ratio = static_cast<float>(c.RENT_MORT) / c.sim_last_rent;
         EXPECT_FLOAT_EQ(got, reference_density(ratio, sigma));
         // And the normal density of log(ratio) in double precision.
-        const double z = std::log(static_cast<double>(ratio)) / sigma;
-        EXPECT_NEAR(got, std::exp(-0.5 * z * z) / (sigma * std::sqrt(2.0 * M_PI)), 1e-5 * got);
+        const double want = normal_density_of_log(
+            static_cast<double>(c.RENT_MORT) / c.sim_last_rent, std::exp(0.3));
+        EXPECT_NEAR(got, want, kDensityTolerance * want);
     }
 }
 
@@ -257,6 +270,11 @@ TEST_F(LikelihoodTest, WageDensityAndItsRatioFactor) {
         float ratio = c.WAGE / c.sim_wage;
         if (c.factor) ratio = ratio * tr.wage_ratio_factor;
         EXPECT_FLOAT_EQ(got, reference_density(ratio, sigma));
+        // And the normal density of log(ratio) in double precision, the
+        // factor exp(0.5) and sigma 0.4 taken from the parameters.
+        const double ratio_d = static_cast<double>(c.WAGE) / c.sim_wage * (c.factor ? std::exp(0.5) : 1.0);
+        const double want = normal_density_of_log(ratio_d, 0.4);
+        EXPECT_NEAR(got, want, kDensityTolerance * want);
     }
 }
 
