@@ -89,15 +89,18 @@ TEST(DrawTables, PolarScanCountsTriesOfTwoValues) {
     Generator a(12345);
     NormalState ns;
     PolarScan scan(a);
-    uint64_t used = 0;
+    uint64_t used = 0, deviates = 0;
     for (uint64_t pairs : {1ull, 2ull, 7ull, 27300ull, 1ull, 5000ull}) {
         for (uint64_t i = 0; i < 2 * pairs; ++i) randn01(a, ns);
         used += scan.take(pairs);
+        deviates += 2 * pairs;
         Generator c(12345);
         c.discard(used);
         EXPECT_TRUE(c == a) << pairs << " pairs";
-        EXPECT_EQ(used % 2, 0u);
     }
+    // Rejected tries occurred, so a scan that counted two values per pair
+    // would have failed above.
+    EXPECT_GT(used, deviates);
 }
 
 }  // namespace
