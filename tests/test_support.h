@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/parameters.h"
 #include "model/sample.h"
@@ -14,30 +16,65 @@ inline bool same_bits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Zeroes every per-row column and observed history: the state of the
-// process-wide sample before any loader ran. The arrays are shared by every
-// test, so tests that set them start and end with this.
-inline void clear_sample_arrays() {
-    std::memset(M_arr, 0, sizeof M_arr);
-    std::memset(KIDS_arr, 0, sizeof KIDS_arr);
-    std::memset(EXP_U_arr, 0, sizeof EXP_U_arr);
-    std::memset(SCHOOL_arr, 0, sizeof SCHOOL_arr);
-    std::memset(WAGE_arr, 0, sizeof WAGE_arr);
-    std::memset(AGE_arr, 0, sizeof AGE_arr);
-    std::memset(PERIODS_arr, 0, sizeof PERIODS_arr);
-    std::memset(RENT_MORT_arr, 0, sizeof RENT_MORT_arr);
-    std::memset(D_MORT_arr, 0, sizeof D_MORT_arr);
-    std::memset(REP1_arr, 0, sizeof REP1_arr);
-    std::memset(REP2_arr, 0, sizeof REP2_arr);
-    std::memset(REP3_arr, 0, sizeof REP3_arr);
-    std::memset(TYPE3_arr, 0, sizeof TYPE3_arr);
-    std::memset(TYPE2_arr, 0, sizeof TYPE2_arr);
-    std::memset(WIFE_EDU_arr, 0, sizeof WIFE_EDU_arr);
-    std::memset(occupation_arr, 0, sizeof occupation_arr);
-    std::memset(live_arr, 0, sizeof live_arr);
-    std::memset(work_arr, 0, sizeof work_arr);
-    std::memset(sample_arr, 0, sizeof sample_arr);
+// Calls f(address, size in bytes) for every per-row column, the individual
+// filter and every observed history: the whole process-wide sample.
+template <class F>
+void for_each_sample_array(F f) {
+    f(M_arr, sizeof M_arr);
+    f(KIDS_arr, sizeof KIDS_arr);
+    f(EXP_U_arr, sizeof EXP_U_arr);
+    f(SCHOOL_arr, sizeof SCHOOL_arr);
+    f(WAGE_arr, sizeof WAGE_arr);
+    f(AGE_arr, sizeof AGE_arr);
+    f(PERIODS_arr, sizeof PERIODS_arr);
+    f(RENT_MORT_arr, sizeof RENT_MORT_arr);
+    f(D_MORT_arr, sizeof D_MORT_arr);
+    f(REP1_arr, sizeof REP1_arr);
+    f(REP2_arr, sizeof REP2_arr);
+    f(REP3_arr, sizeof REP3_arr);
+    f(TYPE3_arr, sizeof TYPE3_arr);
+    f(TYPE2_arr, sizeof TYPE2_arr);
+    f(WIFE_EDU_arr, sizeof WIFE_EDU_arr);
+    f(IND_FILTER_arr, sizeof IND_FILTER_arr);
+    f(occupation_arr, sizeof occupation_arr);
+    f(live_arr, sizeof live_arr);
+    f(work_arr, sizeof work_arr);
+    f(sample_arr, sizeof sample_arr);
 }
+
+// Zeroes the whole sample: its state before any loader ran.
+inline void clear_sample_arrays() {
+    for_each_sample_array([](void* a, size_t n) { std::memset(a, 0, n); });
+}
+
+// The sample arrays are shared by every test in the process. A fixture that
+// changes them holds one of these: it copies the whole sample when the
+// fixture is made and puts it back when the fixture goes.
+class SampleArraysSnapshot {
+public:
+    SampleArraysSnapshot() {
+        size_t n = 0;
+        for_each_sample_array([&n](void*, size_t size) { n += size; });
+        saved_.resize(n);
+        unsigned char* to = saved_.data();
+        for_each_sample_array([&to](void* a, size_t size) {
+            std::memcpy(to, a, size);
+            to += size;
+        });
+    }
+    ~SampleArraysSnapshot() {
+        const unsigned char* from = saved_.data();
+        for_each_sample_array([&from](void* a, size_t size) {
+            std::memcpy(a, from, size);
+            from += size;
+        });
+    }
+    SampleArraysSnapshot(const SampleArraysSnapshot&) = delete;
+    SampleArraysSnapshot& operator=(const SampleArraysSnapshot&) = delete;
+
+private:
+    std::vector<unsigned char> saved_;
+};
 
 // The parameter vector of a reference case, read as the programs read it:
 // starting point, dynamic index list, then the dynamic starting point.

@@ -16,6 +16,7 @@
 #include "model/parameters.h"
 #include "model/sample.h"
 #include "model/startup.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -102,13 +103,8 @@ struct RowSetting {
 class BackwardTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string dir = kReferenceDir + "/realistic";
         float p[kParameters] = {};
-        bool ok = load_starting_point((dir + "/params.txt").c_str(), p);
-        DynamicIndexList list;
-        load_dynamic_indexes((dir + "/params_index.txt").c_str(), list);
-        ok = ok && load_dynamic_starting_point((dir + "/x.txt").c_str(), list, p);
-        loaded_ = ok;
+        loaded_ = load_case_parameters(kReferenceDir + "/realistic", p);
         init_parameters(p, tr_);
     }
 
@@ -120,16 +116,8 @@ protected:
     }
 
     void TearDown() override {
-        // Put back what the tests changed: the columns of the rows set and
-        // the draw-table rows written.
-        for (auto it = saved_rows_.rbegin(); it != saved_rows_.rend(); ++it) {
-            const auto& [I, c] = *it;
-            M_arr[I] = c.M, KIDS_arr[I] = c.KIDS, EXP_U_arr[I] = c.EXP_U, SCHOOL_arr[I] = c.SCHOOL;
-            WAGE_arr[I] = c.WAGE, AGE_arr[I] = c.AGE, PERIODS_arr[I] = c.PERIODS;
-            RENT_MORT_arr[I] = c.RENT_MORT, D_MORT_arr[I] = c.D_MORT;
-            REP1_arr[I] = c.REP1, REP2_arr[I] = c.REP2, REP3_arr[I] = c.REP3;
-            TYPE3_arr[I] = c.TYPE3, TYPE2_arr[I] = c.TYPE2, WIFE_EDU_arr[I] = c.WIFE_EDU;
-        }
+        // Put back the draw-table rows the test wrote (the sample goes back
+        // with the fixture's snapshot).
         for (auto it = saved_draws_.rbegin(); it != saved_draws_.rend(); ++it)
             std::memcpy(randn_b_arr[it->k][it->I], it->values.data(), sizeof(DrawRow));
         _mm_setcsr(saved_csr_);
@@ -138,10 +126,6 @@ protected:
     // A married person with two children, twelve years of schooling and
     // twenty years of experience before the sample.
     RowConstants set_row(int I, const RowSetting& s) {
-        saved_rows_.push_back({I, {M_arr[I], KIDS_arr[I], EXP_U_arr[I], SCHOOL_arr[I], WAGE_arr[I],
-                                   AGE_arr[I], PERIODS_arr[I], RENT_MORT_arr[I], D_MORT_arr[I],
-                                   REP1_arr[I], REP2_arr[I], REP3_arr[I], TYPE3_arr[I],
-                                   TYPE2_arr[I], WIFE_EDU_arr[I]}});
         M_arr[I] = 1;
         KIDS_arr[I] = 2;
         EXP_U_arr[I] = 20;
@@ -203,19 +187,12 @@ protected:
     std::vector<float> emax_;
 
 private:
-    struct Columns {
-        uint16_t M, KIDS, EXP_U, SCHOOL;
-        float WAGE;
-        uint16_t AGE, PERIODS;
-        uint64_t RENT_MORT;
-        uint16_t D_MORT, REP1, REP2, REP3, TYPE3, TYPE2, WIFE_EDU;
-    };
     struct SavedDraws {
         int k, I;
         std::vector<float> values;
     };
     unsigned saved_csr_ = 0;
-    std::vector<std::pair<int, Columns>> saved_rows_;
+    SampleArraysSnapshot sample_;  // the tests set rows' columns
     std::vector<SavedDraws> saved_draws_;
 };
 

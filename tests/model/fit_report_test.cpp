@@ -20,7 +20,6 @@ protected:
         clear_sample_arrays();
         fit_clear(acc);
     }
-    void TearDown() override { clear_sample_arrays(); }
 
     std::string report(int sim_table_rows = 13) {
         const float type_probability[3] = {0.0f, 0.25f, 0.5f};
@@ -29,6 +28,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    SampleArraysSnapshot sample_;  // restores what SetUp clears
     FitAccumulators acc;
 };
 

@@ -112,7 +112,6 @@ protected:
     void TearDown() override {
         for (int row : filled_rows)
             for (int d = 0; d < kDraws; ++d) std::memset(randn_f_arr[d][row], 0, sizeof(DrawRow));
-        clear_sample_arrays();
     }
 
     // Sets the row's columns, forms its constants and simulates it.
@@ -137,6 +136,7 @@ protected:
     static float white_shock(int t, int r) { return 0.03f * (t + 1) + 0.002f * r; }
     static float blue_shock(int t, int r) { return -0.02f * (t + 1) + 0.001f * r; }
 
+    SampleArraysSnapshot sample_;  // restores what SetUp clears
     const float growth[7] = {0.05f, 0.1f, 0.02f, 0.2f, 0.15f, 0.07f, 0.12f};
     float p[kParameters] = {};
     Transforms tr;

@@ -45,7 +45,6 @@ protected:
         std::memset(&rc, 0, sizeof rc);
         std::memset(&rec, 0, sizeof rec);
     }
-    void TearDown() override { clear_sample_arrays(); }
 
     void set_row(int row, int periods) {
         rc.row = row;
@@ -55,6 +54,7 @@ protected:
         rc.last_observed_period = periods - 1;
     }
 
+    SampleArraysSnapshot sample_;  // restores what SetUp clears
     float p[kParameters] = {};
     Transforms tr;
     RowConstants rc;

@@ -23,51 +23,18 @@ namespace {
 
 const std::string kReferenceDir = REFERENCE_DIR;
 
-// The per-row columns are globals shared by every test: each test here
-// starts from zeroed columns and leaves them as it found them.
-struct ColumnSnapshot {
-    uint16_t M[kRows], KIDS[kRows], EXP_U[kRows], SCHOOL[kRows], AGE[kRows], PERIODS[kRows];
-    uint16_t D_MORT[kRows], REP1[kRows], REP2[kRows], REP3[kRows], TYPE3[kRows], TYPE2[kRows];
-    uint16_t WIFE_EDU[kRows];
-    float WAGE[kRows];
-    uint64_t RENT_MORT[kRows];
-
-    template <class T>
-    static void copy(T* to, const T* from) {
-        std::memcpy(to, from, sizeof(T) * kRows);
-    }
-    void save() {
-        copy(M, M_arr), copy(KIDS, KIDS_arr), copy(EXP_U, EXP_U_arr), copy(SCHOOL, SCHOOL_arr);
-        copy(AGE, AGE_arr), copy(PERIODS, PERIODS_arr), copy(D_MORT, D_MORT_arr);
-        copy(REP1, REP1_arr), copy(REP2, REP2_arr), copy(REP3, REP3_arr);
-        copy(TYPE3, TYPE3_arr), copy(TYPE2, TYPE2_arr), copy(WIFE_EDU, WIFE_EDU_arr);
-        copy(WAGE, WAGE_arr), copy(RENT_MORT, RENT_MORT_arr);
-    }
-    void restore() const {
-        copy(M_arr, M), copy(KIDS_arr, KIDS), copy(EXP_U_arr, EXP_U), copy(SCHOOL_arr, SCHOOL);
-        copy(AGE_arr, AGE), copy(PERIODS_arr, PERIODS), copy(D_MORT_arr, D_MORT);
-        copy(REP1_arr, REP1), copy(REP2_arr, REP2), copy(REP3_arr, REP3);
-        copy(TYPE3_arr, TYPE3), copy(TYPE2_arr, TYPE2), copy(WIFE_EDU_arr, WIFE_EDU);
-        copy(WAGE_arr, WAGE), copy(RENT_MORT_arr, RENT_MORT);
-    }
-};
-
 class RowConstantsTest : public testing::Test {
 protected:
     void SetUp() override {
         saved_csr_ = _mm_getcsr();
         set_floating_point_mode();
-        saved_columns_.save();
         clear_sample_arrays();
     }
-    void TearDown() override {
-        saved_columns_.restore();
-        _mm_setcsr(saved_csr_);
-    }
+    void TearDown() override { _mm_setcsr(saved_csr_); }
 
 private:
     unsigned saved_csr_ = 0;
-    ColumnSnapshot saved_columns_;
+    SampleArraysSnapshot sample_;  // each test starts from a cleared sample
 };
 
 // A dumped value: integers exactly, floats by their bits.
