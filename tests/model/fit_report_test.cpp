@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,9 @@ const ObservedCase kObservedCases[] = {
     {"NoObservedPeriod", 0, -1, 0, 0, 0, 5000.5f, 0, 900, -1, -1, -1},
 };
 
+// A case prints as its name in gtest's listings and failure messages.
+void PrintTo(const ObservedCase& c, std::ostream* os) { *os << c.name; }
+
 class FitReportObserved : public FitReportTest,
                           public testing::WithParamInterface<ObservedCase> {};
 
@@ -239,6 +243,8 @@ const RecordCase kRecordCases[] = {
     {"UnknownHousingRegion", 5, 1, 14 + 7 * 2 + 5, false, cfg.with_likelihood ? -1 : 5, 1, 2},
     {"FilteredRow", 7, 0, 14 + 7 * 2 + 5, true, -1, 0, 0},
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 class FitReportRecord : public FitReportTest, public testing::WithParamInterface<RecordCase> {};
 
