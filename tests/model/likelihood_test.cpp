@@ -272,7 +272,8 @@ TEST_F(LikelihoodTest, WageDensityAndItsRatioFactor) {
         EXPECT_FLOAT_EQ(got, reference_density(ratio, sigma));
         // And the normal density of log(ratio) in double precision, the
         // factor exp(0.5) and sigma 0.4 taken from the parameters.
-        const double ratio_d = static_cast<double>(c.WAGE) / c.sim_wage * (c.factor ? std::exp(0.5) : 1.0);
+        const double ratio_d =
+            static_cast<double>(c.WAGE) / c.sim_wage * (c.factor ? std::exp(0.5) : 1.0);
         const double want = normal_density_of_log(ratio_d, 0.4);
         EXPECT_NEAR(got, want, kDensityTolerance * want);
     }
