@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 
     FILE* out = std::fopen(argv[2], "w");
     if (out == nullptr) {
-        std::fflush(stdout);
+        flush_standard_output();
         std::fprintf(stderr, "failed open output file %s\n", argv[2]);
         return checked_exit_status(255);
     }

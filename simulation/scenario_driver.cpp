@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     if (!run_startup(argc, argv, s)) return checked_exit_status(255);
     if (cfg.with_future_interest_file && s.simulation_type == 5 &&
         !load_future_interest("fr_params.txt")) {
-        std::fflush(stdout);
+        flush_standard_output();
         std::fprintf(stderr, "failed to load future interest paramsfrom file %s\n", "fr_params.txt");
         return checked_exit_status(255);
     }
