@@ -1,14 +1,16 @@
 // Likelihood evaluator: evaluates the simulated likelihood once at the
 // parameter vector assembled from the parameter files and writes the negative
 // log-likelihood into the output file.
+#include <cerrno>
 #include <cstdio>
 
 #include "model/estimation.h"
+#include "model/output_checks.h"
 #include "model/startup.h"
 
 int main(int argc, char** argv) {
     static StartupState s;
-    if (!run_startup(argc, argv, s)) return -1;
+    if (!run_startup(argc, argv, s)) return checked_exit_status(255);
 
     const TimeOfDay start = time_of_day();
     const double result = estimation(s.parameter_vector);
@@ -17,11 +19,12 @@ int main(int argc, char** argv) {
 
     FILE* out = std::fopen(argv[2], "w");
     if (out == nullptr) {
-        std::fflush(stdout);
+        flush_standard_output();
         std::fprintf(stderr, "failed open output file %s\n", argv[2]);
-        return -1;
+        return checked_exit_status(255);
     }
-    std::fprintf(out, "%e\n", result);
-    std::fclose(out);
-    return 0;
+    errno = 0;
+    const int error = std::fprintf(out, "%e\n", result) < 0 ? errno : 0;
+    if (!close_output_file(out, argv[2], error)) return checked_exit_status(255);
+    return checked_exit_status(0);
 }

@@ -1,24 +1,38 @@
 // Standard-error program: evaluates the model once for each of the 154
 // parameters moved by dx percent of its absolute value and writes each
 // evaluation's person contributions as one line of the output file.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "estimation/stdev_loop.h"
 #include "model/estimation.h"
+#include "model/output_checks.h"
 #include "model/startup.h"
 
 int main(int argc, char** argv) {
     static StartupState s;
-    if (!run_startup(argc, argv, s)) return -1;
+    if (!run_startup(argc, argv, s)) return checked_exit_status(255);
 
     FILE* out = std::fopen(argv[2], "w");
     if (out == nullptr) {
-        std::fflush(stdout);
+        flush_standard_output();
         std::fprintf(stderr, "failed open output file %s\n", argv[2]);
-        return -1;
+        return checked_exit_status(255);
     }
+    // Unbuffered: each contribution line goes out in a single write.
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    const char* const name = argv[2];
     const float dx = s.dx / 100.0f;
-    stdev_loop(s.parameter_vector, dx, [out](const float* p) { return estimation(p, out); });
-    std::fclose(out);
-    return 0;
+    stdev_loop(s.parameter_vector, dx, [out, name](const float* p) {
+        const double L = estimation(p, out);
+        // A lost line ends the run: the later ones cannot make it whole.
+        if (std::ferror(out)) {
+            close_output_file(out, name, errno);
+            std::exit(checked_exit_status(255));
+        }
+        return L;
+    });
+    if (!close_output_file(out, argv[2])) return checked_exit_status(255);
+    return checked_exit_status(0);
 }

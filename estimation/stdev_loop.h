@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/output_checks.h"
 #include "model/parameters.h"
 
 // evaluate(parameter_vector) runs one evaluation and returns its result.
@@ -19,6 +20,6 @@ void stdev_loop(float parameter_vector[kParameters], float dx, Evaluate&& evalua
         std::memcpy(&parameter_vector[j], &old, sizeof old);  // bit for bit
         std::printf("done stdev calculation for x[%hu] = %f + %f likelihood = %f\n", j,
                     static_cast<double>(old), static_cast<double>(step), L);
-        std::fflush(stdout);
+        flush_standard_output();
     }
 }

@@ -28,8 +28,9 @@ void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[
         odd += weight[j + 1];
     }
     const double sum = (even + odd) + weight[62];
-    // Every weight underflowed: the period adds nothing.
-    if (!(sum > 0.0)) return;
+    // Every weight underflowed: the period adds nothing. Any other
+    // normaliser divides, a NaN one (from an infinite weight) included.
+    if (sum == 0.0) return;
     for (int j = 0; j < kAlternatives; ++j) {
         if (c.choice_value[j] > kNegInf)
             sim_choice_prob[j][t] += static_cast<float>(weight[j] / sum);

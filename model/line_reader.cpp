@@ -13,16 +13,52 @@ bool LineReader::open(const char* file_name, const char* open_failure_format) {
     return true;
 }
 
-bool LineReader::read(unsigned line, bool line_as_int) {
-    if (std::fgets(line_buffer, sizeof line_buffer, file) != nullptr) return true;
+LineReader::Got LineReader::next_line() {
+    // A failed read sets the error number; the end of the file leaves it 0,
+    // whatever the program or its run-time left in it before.
+    errno = 0;
+    // fgets ends what it read with a zero: the last byte stays 1 unless the
+    // line filled the buffer, even if the line itself holds zero bytes.
+    char& last = line_buffer[sizeof line_buffer - 1];
+    last = 1;
+    if (std::fgets(line_buffer, sizeof line_buffer, file) == nullptr)
+        return std::ferror(file) ? Got::error : Got::end;
+    if (last != 0 || line_buffer[sizeof line_buffer - 2] == '\n') return Got::line;
+    // A full buffer without a line break: the line fits only if it ends
+    // here, at its line break or at the end of the file.
+    const int next = std::fgetc(file);
+    return next == '\n' || next == EOF ? Got::line : Got::too_long;
+}
+
+void LineReader::too_long(unsigned line, bool line_as_int) {
     if (line_as_int)
-        std::printf("erorr [%s] reading file [%s] at line [%d]\n", std::strerror(errno), name,
+        std::printf("line too long in file %s at line [%d]\n", name, static_cast<int>(line));
+    else
+        std::printf("line too long in file %s at line [%hu]\n", name,
+                    static_cast<unsigned short>(line));
+    close();
+}
+
+bool LineReader::read(unsigned line, bool line_as_int) {
+    const Got got = next_line();
+    if (got == Got::line) return true;
+    if (got == Got::too_long) return too_long(line, line_as_int), false;
+    const int error = got == Got::error ? errno : 0;
+    if (line_as_int)
+        std::printf("erorr [%s] reading file [%s] at line [%d]\n", std::strerror(error), name,
                     static_cast<int>(line));
     else
-        std::printf("erorr [%s] reading file [%s] at line [%hu]\n", std::strerror(errno), name,
+        std::printf("erorr [%s] reading file [%s] at line [%hu]\n", std::strerror(error), name,
                     static_cast<unsigned short>(line));
     close();
     return false;
+}
+
+bool LineReader::read_or_end(unsigned line) {
+    const Got got = next_line();
+    if (got == Got::too_long) return too_long(line, false), false;
+    ended = got != Got::line;
+    return true;
 }
 
 void LineReader::wrong_format(int count, unsigned line, bool blank_before_break) const {
@@ -31,6 +67,17 @@ void LineReader::wrong_format(int count, unsigned line, bool blank_before_break)
     else
         std::printf("wrong format in file %s number of columns: %d\n", name, count);
     std::printf("line[%hu]: %s\n", static_cast<unsigned short>(line), line_buffer);
+}
+
+void LineReader::out_of_range(unsigned line, int column, long value) const {
+    std::printf("value out of range in file %s at line [%hu] column %d: %ld\n", name,
+                static_cast<unsigned short>(line), column, value);
+}
+
+bool LineReader::in_range(long value, long low, long high, unsigned line, int column) const {
+    if (value >= low && value <= high) return true;
+    out_of_range(line, column, value);
+    return false;
 }
 
 void LineReader::close() {

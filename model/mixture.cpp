@@ -1,6 +1,21 @@
 #include "model/mixture.h"
 
+#include <cerrno>
 #include <cmath>
+#include <string>
+
+#include "model/output_checks.h"
+
+namespace {
+
+// Appends printf("%f ")-style text; room for any double.
+void append_fixed(std::string& line, double value, const char* format) {
+    char text[400];
+    const int n = std::snprintf(text, sizeof text, format, value);
+    if (n > 0) line.append(text, static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1);
+}
+
+}  // namespace
 
 double mix_types(const double row_likelihood[kRows], uint64_t counter_true, uint64_t counter_false,
                  const Transforms& tr, FILE* contribution_file) {
@@ -9,6 +24,11 @@ double mix_types(const double row_likelihood[kRows], uint64_t counter_true, uint
     std::printf("counter true: %lu counter false: %lu correct: %f%%\n",
                 static_cast<unsigned long>(counter_true), static_cast<unsigned long>(counter_false),
                 static_cast<double>(correct));
+
+    // The contribution line, formatted whole before it is written; kept from
+    // one evaluation to the next.
+    static std::string line;
+    line.clear();
 
     const double pi0 = static_cast<double>((1.0f - tr.type_probability[1]) - tr.type_probability[2]);
     const double pi1 = static_cast<double>(tr.type_probability[1]);
@@ -27,13 +47,22 @@ double mix_types(const double row_likelihood[kRows], uint64_t counter_true, uint
             contribution = std::log(mixture);
         }
         log_likelihood_sum += contribution;
-        if (contribution_file != nullptr) std::fprintf(contribution_file, "%f ", contribution);
+        if (contribution_file != nullptr) append_fixed(line, contribution, "%f ");
     }
+    int write_error = 0;
     if (contribution_file != nullptr) {
-        std::fprintf(contribution_file, "%f\n", log_likelihood_sum);
-        std::fflush(contribution_file);
+        append_fixed(line, log_likelihood_sum, "%f\n");
+        // One write of the whole line (the file is unbuffered): a run
+        // stopped between two writes leaves no torn line.
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), contribution_file) != line.size() ||
+            std::fflush(contribution_file) != 0)
+            write_error = errno != 0 ? errno : EIO;
     }
     std::printf("likelihood = %f\n", log_likelihood_sum);
-    std::fflush(stdout);
+    flush_standard_output();
+    // The caller finds a failed write by ferror and reports it with this
+    // error number.
+    if (write_error != 0) errno = write_error;
     return 0.0 - log_likelihood_sum;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "model/line_reader.h"
 
@@ -11,13 +12,15 @@ bool load_starting_point(const char* file_name, float parameter_vector[kParamete
     bool given[kParameters] = {};
     for (unsigned l = 0; l < kParameters; ++l) {
         if (!in.read(l, true)) return false;
-        unsigned short index;
+        long index_text = 0;
         float value;
-        const int n = std::sscanf(in.line_buffer, "%hu%f", &index, &value);
+        const int n = std::sscanf(in.line_buffer, "%ld%f", &index_text, &value);
         if (n != 2) {
             in.wrong_format(n, l);
             return false;
         }
+        if (!in.in_range(index_text, 0, 65535, l, 1)) return false;
+        const unsigned short index = static_cast<unsigned short>(index_text);
         if (index >= kParameters) {
             std::printf("line[%hu]: invalid param index: %hu\n", static_cast<unsigned short>(l),
                         index);
@@ -46,12 +49,14 @@ uint16_t load_dynamic_indexes(const char* file_name, DynamicIndexList& list) {
     uint16_t stored[kParameters];
     for (unsigned l = 0; l <= limit; ++l) {
         if (!in.read(l)) return 0;
-        unsigned short value;
-        const int n = std::sscanf(in.line_buffer, "%hu", &value);
+        long text_value = 0;
+        const int n = std::sscanf(in.line_buffer, "%ld", &text_value);
         if (n != 1) {
             in.wrong_format(n, l, false);
             return 0;
         }
+        if (!in.in_range(text_value, 0, 65535, l, 1)) return 0;
+        const unsigned short value = static_cast<unsigned short>(text_value);
         if (l == 0) {
             if (value > kParameters) {
                 std::printf("too many (%hu) params in file %s, should be %hu\n", value, file_name,
@@ -75,12 +80,13 @@ uint16_t load_dynamic_indexes(const char* file_name, DynamicIndexList& list) {
 
 namespace {
 
-// The count line is read as a float and truncated toward zero to a 32-bit
-// integer, then taken as an unsigned 16-bit number; a value that is not a
-// number or lies outside the 32-bit range counts as 0.
-uint16_t count_of(float value) {
-    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return 0;
-    return static_cast<uint16_t>(static_cast<int32_t>(value));
+// The count line is read as a float and truncated toward zero; a value that
+// is not a number counts as 0, one beyond the range of long as its bound.
+long whole_part(float value) {
+    if (std::isnan(value)) return 0;
+    if (value <= -9.2e18f) return std::numeric_limits<long>::min();
+    if (value >= 9.2e18f) return std::numeric_limits<long>::max();
+    return static_cast<long>(value);
 }
 
 }  // namespace
@@ -99,7 +105,10 @@ bool load_dynamic_starting_point(const char* file_name, const DynamicIndexList& 
             return false;
         }
         if (l == 0) {
-            const uint16_t count = count_of(value);
+            // The count is an unsigned 16-bit number.
+            const long whole = whole_part(value);
+            if (!in.in_range(whole, 0, 65535, l, 1)) return false;
+            const uint16_t count = static_cast<uint16_t>(whole);
             if (count != expected) {
                 std::printf("wrong number of params in file %s is %hu, should be %hu\n", file_name,
                             count, static_cast<unsigned short>(expected));

@@ -28,27 +28,26 @@ int16_t sample_arr[kRows][kObservedPeriods];
 
 namespace {
 
-// A value that the model would use as an array index but that lies outside
-// the array: rejected before the model runs.
-void out_of_range(const LineReader& in, unsigned line, int column, long value) {
-    std::printf("value out of range in file %s at line [%hu] column %d: %ld\n", in.name,
-                static_cast<unsigned short>(line), column, value);
-}
+constexpr long kUnsigned16 = 65535;
 
 }  // namespace
 
 bool load_individual_data(const char* file_name) {
     LineReader in;
     if (!in.open(file_name, "failed to open individual file %s\n")) return false;
+    // The 16-bit columns, by column number from 1; WAGE (5) and RENT_MO (8)
+    // are read straight into their arrays.
+    uint16_t* const narrow[14] = {M_arr,   KIDS_arr,   EXP_U_arr, SCHOOL_arr, nullptr,
+                                  AGE_arr, PERIODS_arr, nullptr,  D_MORT_arr, REP1_arr,
+                                  REP2_arr, REP3_arr,  TYPE3_arr, TYPE2_arr};
     for (unsigned l = 0; l < kRows; ++l) {
         if (!in.read(l)) return false;
         static_assert(sizeof(unsigned long) == sizeof(uint64_t));
-        const int n = std::sscanf(in.line_buffer, "%hu%hu%hu%hu%f%hu%hu%lu%hu%hu%hu%hu%hu%hu",
-                                  &M_arr[l], &KIDS_arr[l], &EXP_U_arr[l], &SCHOOL_arr[l],
-                                  &WAGE_arr[l], &AGE_arr[l], &PERIODS_arr[l],
-                                  reinterpret_cast<unsigned long*>(&RENT_MORT_arr[l]),
-                                  &D_MORT_arr[l], &REP1_arr[l], &REP2_arr[l], &REP3_arr[l],
-                                  &TYPE3_arr[l], &TYPE2_arr[l]);
+        long v[14] = {};
+        const int n = std::sscanf(in.line_buffer, "%ld%ld%ld%ld%f%ld%ld%lu%ld%ld%ld%ld%ld%ld",
+                                  &v[0], &v[1], &v[2], &v[3], &WAGE_arr[l], &v[5], &v[6],
+                                  reinterpret_cast<unsigned long*>(&RENT_MORT_arr[l]), &v[8],
+                                  &v[9], &v[10], &v[11], &v[12], &v[13]);
         if (n != 14) {
             in.wrong_format(n, l);
             std::printf(
@@ -56,8 +55,13 @@ bool load_individual_data(const char* file_name) {
                 "TYPE3\tTYPE2\n");
             return false;
         }
+        for (int c = 0; c < 14; ++c) {
+            if (narrow[c] == nullptr) continue;
+            if (!in.in_range(v[c], 0, kUnsigned16, l, c + 1)) return false;
+            narrow[c][l] = static_cast<uint16_t>(v[c]);
+        }
         if (PERIODS_arr[l] > kObservedPeriods) {
-            out_of_range(in, l, 7, PERIODS_arr[l]);
+            in.out_of_range(l, 7, PERIODS_arr[l]);
             return false;
         }
     }
@@ -69,12 +73,15 @@ bool load_wife_education(const char* file_name) {
     if (!in.open(file_name, "failed to open wife education file %s\n")) return false;
     for (unsigned l = 0; l < kRows; ++l) {
         if (!in.read(l)) return false;
-        const int n = std::sscanf(in.line_buffer, "%hu", &WIFE_EDU_arr[l]);
+        long value = 0;
+        const int n = std::sscanf(in.line_buffer, "%ld", &value);
         if (n != 1) {
             in.wrong_format(n, l);
             std::printf("format: WIFE_EDU\n");
             return false;
         }
+        if (!in.in_range(value, 0, kUnsigned16, l, 1)) return false;
+        WIFE_EDU_arr[l] = static_cast<uint16_t>(value);
     }
     return true;
 }
@@ -84,32 +91,42 @@ bool load_moments_data(const char* file_name) {
     if (!in.open(file_name, "failed to open moments file %s\n")) return false;
     for (unsigned l = 0; l < kRows; ++l) {
         if (!in.read(l)) return false;
-        unsigned identifier;
-        int16_t* o = occupation_arr[l];
-        int16_t* h = live_arr[l];
-        int16_t* w = work_arr[l];
-        int16_t* s = sample_arr[l];
+        // v[0] is the identifier (unsigned 32-bit, not kept), then per
+        // period t the occupation, housing region, work region and
+        // alternative (signed 16-bit) in v[1 + 4t] .. v[4 + 4t].
+        long v[53] = {};
         const int n = std::sscanf(
             in.line_buffer,
-            "%u%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd"
-            "%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd%hd",
-            &identifier, &o[0], &h[0], &w[0], &s[0], &o[1], &h[1], &w[1], &s[1], &o[2], &h[2],
-            &w[2], &s[2], &o[3], &h[3], &w[3], &s[3], &o[4], &h[4], &w[4], &s[4], &o[5], &h[5],
-            &w[5], &s[5], &o[6], &h[6], &w[6], &s[6], &o[7], &h[7], &w[7], &s[7], &o[8], &h[8],
-            &w[8], &s[8], &o[9], &h[9], &w[9], &s[9], &o[10], &h[10], &w[10], &s[10], &o[11],
-            &h[11], &w[11], &s[11], &o[12], &h[12], &w[12], &s[12]);
+            "%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld"
+            "%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld%ld",
+            &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
+            &v[12], &v[13], &v[14], &v[15], &v[16], &v[17], &v[18], &v[19], &v[20], &v[21],
+            &v[22], &v[23], &v[24], &v[25], &v[26], &v[27], &v[28], &v[29], &v[30], &v[31],
+            &v[32], &v[33], &v[34], &v[35], &v[36], &v[37], &v[38], &v[39], &v[40], &v[41],
+            &v[42], &v[43], &v[44], &v[45], &v[46], &v[47], &v[48], &v[49], &v[50], &v[51],
+            &v[52]);
         if (n != 53) {
             in.wrong_format(n, l);
             return false;
         }
+        if (!in.in_range(v[0], 0, 4294967295L, l, 1)) return false;
+        int16_t* const history[4] = {occupation_arr[l], live_arr[l], work_arr[l], sample_arr[l]};
+        for (int c = 1; c < 53; ++c) {
+            if (!in.in_range(v[c], -32768, 32767, l, c + 1)) return false;
+            history[(c - 1) % 4][(c - 1) / 4] = static_cast<int16_t>(v[c]);
+        }
+        int16_t* o = occupation_arr[l];
+        int16_t* h = live_arr[l];
+        int16_t* w = work_arr[l];
+        int16_t* s = sample_arr[l];
         // The observed periods of the row index the model's tables: their
         // codes must lie in range or mark a missing entry.
         for (int t = 0; t < PERIODS_arr[l] && t < kObservedPeriods; ++t) {
             const int column = 2 + 4 * t;
-            if (o[t] > 2) return out_of_range(in, l, column, o[t]), false;
-            if (h[t] < -1 || h[t] > 6) return out_of_range(in, l, column + 1, h[t]), false;
-            if (w[t] < -1 || w[t] > 6) return out_of_range(in, l, column + 2, w[t]), false;
-            if (s[t] > 62) return out_of_range(in, l, column + 3, s[t]), false;
+            if (o[t] > 2) return in.out_of_range(l, column, o[t]), false;
+            if (h[t] < -1 || h[t] > 6) return in.out_of_range(l, column + 1, h[t]), false;
+            if (w[t] < -1 || w[t] > 6) return in.out_of_range(l, column + 2, w[t]), false;
+            if (s[t] > 62) return in.out_of_range(l, column + 3, s[t]), false;
         }
     }
     return true;

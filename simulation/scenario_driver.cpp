@@ -6,18 +6,19 @@
 
 #include "model/config.h"
 #include "model/estimation.h"
+#include "model/output_checks.h"
 #include "model/startup.h"
 #include "simulation/scenario_files.h"
 
 int main(int argc, char** argv) {
     static StartupState s;
-    if (!run_startup(argc, argv, s)) return -1;
+    if (!run_startup(argc, argv, s)) return checked_exit_status(255);
     if (cfg.with_future_interest_file && s.simulation_type == 5 &&
         !load_future_interest("fr_params.txt")) {
-        std::fflush(stdout);
+        flush_standard_output();
         std::fprintf(stderr, "failed to load future interest paramsfrom file %s\n", "fr_params.txt");
-        return -1;
+        return checked_exit_status(255);
     }
     estimation(s.parameter_vector, s.simulation_type, s.percent / 100.0f);
-    return 0;
+    return checked_exit_status(0);
 }

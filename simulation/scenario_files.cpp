@@ -12,11 +12,14 @@ bool load_individual_filter(const char* file_name) {
     if (!in.open(file_name, "failed to open individual filter file %s\n")) return false;
     for (unsigned l = 0; l < kRows; ++l) {
         if (!in.read(l)) return false;
-        const int n = std::sscanf(in.line_buffer, "%hu", &IND_FILTER_arr[l]);
+        long value = 0;
+        const int n = std::sscanf(in.line_buffer, "%ld", &value);
         if (n != 1) {
             in.wrong_format(n, l);
             return false;
         }
+        if (!in.in_range(value, 0, 65535, l, 1)) return false;
+        IND_FILTER_arr[l] = static_cast<uint16_t>(value);
         if (IND_FILTER_arr[l] != 0 && IND_FILTER_arr[l] != 1) {
             std::printf("line[%hu]: expected values for filter are 0/1 only (%hu)\n",
                         static_cast<unsigned short>(l), IND_FILTER_arr[l]);
@@ -29,7 +32,8 @@ bool load_individual_filter(const char* file_name) {
 bool load_future_interest(const char* file_name) {
     LineReader in;
     if (!in.open(file_name, "failed to open future intrest file %s\n")) return false;
-    if (std::fgets(in.line_buffer, sizeof in.line_buffer, in.file) == nullptr) return true;
+    if (!in.read_or_end(0)) return false;
+    if (in.ended) return true;
     const int n = std::sscanf(in.line_buffer, "%f%f%f%f%f%f%f", &FR[0], &FR[1], &FR[2], &FR[3],
                               &FR[4], &FR[5], &FR[6]);
     if (n != 7) {

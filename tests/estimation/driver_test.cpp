@@ -1,4 +1,4 @@
-// Start-up failures of the programs, run against the built binaries.
+// Start-up failures and lost results of the programs, run against the built binaries.
 //
 // Every case copies the example inputs into a fresh directory, changes the
 // files it is about, runs the program there with standard output and standard
@@ -35,7 +35,9 @@ namespace {
 const char* const kEvaluator = LIKELIHOOD_EVALUATION;
 const char* const kStdErrors = STANDARD_ERRORS;
 const char* const kPolicy = POLICY_SIMULATION;
+const char* const kFixedState = FIXED_STATE_SIMULATION;
 const fs::path kExamples = EXAMPLES_DIR;
+const fs::path kReference = REFERENCE_DIR;
 
 const std::string kInd = "ind_data_3.txt";
 const std::string kWife = "wife_edu.txt";
@@ -197,6 +199,10 @@ std::string wrong_format(const std::string& file, int count, int line, const std
 std::string out_of_range(const std::string& file, int line, int column, long value) {
     return "value out of range in file " + file + " at line [" + num(line) + "] column " +
            num(column) + ": " + num(value) + "\n";
+}
+
+std::string too_long(const std::string& file, int line) {
+    return "line too long in file " + file + " at line [" + num(line) + "]\n";
 }
 
 const std::string kIndFormat =
@@ -372,7 +378,10 @@ std::vector<Outcome> run_all(const std::vector<Launch>& launches, unsigned paral
                 o.status = WIFEXITED(status) ? WEXITSTATUS(status)
                                              : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
                 o.timed_out = it->killed;
-                o.out = read_file(launches[it->index].out_file);
+                // Standard output sent to a device such as /dev/full is
+                // not read back.
+                const fs::path& out_file = launches[it->index].out_file;
+                o.out = fs::is_regular_file(out_file) ? read_file(out_file) : "";
                 o.err = read_file(launches[it->index].err_file);
                 it = running.erase(it);
                 reaped = true;
@@ -397,7 +406,7 @@ unsigned parallel_processes() {
 
 // ------------------------------------------------------------ the table
 
-enum class Program { evaluator, stderrors, policy };
+enum class Program { evaluator, stderrors, policy, fixed_state };
 
 struct Case {
     std::string name;
@@ -450,9 +459,10 @@ protected:
     }
 
     Launch launch_in(const fs::path& work, Program p, const std::vector<std::string>& args) {
-        const char* program = p == Program::evaluator   ? kEvaluator
-                              : p == Program::stderrors ? kStdErrors
-                                                        : kPolicy;
+        const char* program = p == Program::evaluator     ? kEvaluator
+                              : p == Program::stderrors   ? kStdErrors
+                              : p == Program::fixed_state ? kFixedState
+                                                          : kPolicy;
         return {program, args, work, work.parent_path() / "stdout",
                 work.parent_path() / "stderr"};
     }
@@ -585,8 +595,7 @@ TEST_F(DriverTest, SampleLoaders) {
         exact_error_text(ind_fails("ind_is_directory", {make_dir(kInd)},
                                    "erorr [" + std::string(std::strerror(EISDIR)) +
                                        "] reading file [ind_data_3.txt] at line [0]\n")),
-        // Short and empty files. Nothing before the loaders may leave an
-        // error number behind: a file that simply ends prints the text of
+        // Short and empty files: a file that simply ends prints the text of
         // error number 0.
         exact_error_text(ind_fails("ind_2090_lines", {keep_lines(kInd, 2090)},
                                    "erorr [" + std::string(std::strerror(0)) +
@@ -610,10 +619,8 @@ TEST_F(DriverTest, SampleLoaders) {
         ind_fails("ind_first_field_text", {set_field(kInd, 2090, 1, "M")},
                   wrong_format(kInd, 0, 2090, with_field(example_line(kInd, 2090), 1, "M") + "\n") +
                       kIndFormat),
-        // A line longer than the buffer is read in two pieces; the second,
-        // all blanks, is a line of its own.
-        ind_fails("ind_long_line", {set_line(kInd, 0, ind0_long)},
-                  wrong_format(kInd, -1, 1, ind0_long.substr(2047) + "\n") + kIndFormat),
+        // A line longer than the buffer is an error, not two lines.
+        ind_fails("ind_long_line", {set_line(kInd, 0, ind0_long)}, too_long(kInd, 0)),
         wife_fails("wife_text_line", {set_line(kWife, 17, "abc")},
                    wrong_format(kWife, 0, 17, "abc\n") + kWifeFormat),
         wife_fails("wife_blank_line", {set_line(kWife, 2090, "")},
@@ -630,7 +637,7 @@ TEST_F(DriverTest, SampleLoaders) {
         ind_loads("ind_15_fields", {append_to_every_line(kInd, "\t7")}),
         ind_loads("ind_crlf", {to_crlf(kInd)}),
         ind_loads("ind_unchecked_values",
-                  {set_field(kInd, 3, 1, "-1"), set_field(kInd, 3, 2, "70000")}),
+                  {set_field(kInd, 3, 1, "65535"), set_field(kInd, 3, 2, "-0")}),
         ind_loads("ind_periods_0", {set_field(kInd, 2, 7, "0")}),
         ind_loads("ind_periods_13", {set_field(kInd, 1, 7, "13")}),
         wife_loads("wife_extra_lines", {append_lines(kWife, {"not a data line"})}),
@@ -658,7 +665,7 @@ TEST_F(DriverTest, OutOfRangeValuesAreRejected) {
     run_table({
         ind_rejects("periods_14", {set_field(kInd, 9, 7, "14")}, 9, 14),
         ind_rejects("periods_65535", {set_field(kInd, 2090, 7, "65535")}, 2090, 65535),
-        ind_rejects("periods_negative", {set_field(kInd, 4, 7, "-1")}, 4, 65535),
+        ind_rejects("periods_negative", {set_field(kInd, 4, 7, "-1")}, 4, -1),
         {"stderrors_periods_14", Program::stderrors, kDxArgs, {set_field(kInd, 0, 7, "14")},
          out_of_range(kInd, 0, 7, 14), kIndFailed},
         olim_rejects("occupation_3_first_period", 0, 2, 3),
@@ -726,7 +733,7 @@ TEST_F(DriverTest, ParameterFiles) {
         fails("params_index_154", {set_field(kParams, 10, 1, "154")},
               "line[10]: invalid param index: 154\n", kParamsFailed),
         fails("params_index_negative", {set_field(kParams, 0, 1, "-1")},
-              "line[0]: invalid param index: 65535\n", kParamsFailed),
+              out_of_range(kParams, 0, 1, -1), kParamsFailed),
         fails("params_repeated_index", {set_field(kParams, 40, 1, "3"),
                                         set_field(kParams, 20, 1, "3")},
               "no value for param index 20 in file params.txt\n", kParamsFailed),
@@ -769,10 +776,10 @@ TEST_F(DriverTest, ParameterFiles) {
               {put_file(kIndex, "4\n5\n7\n113\n0\n"), put_file(kX, "3.9\n1\n2\n3\n4\n")},
               wrong_count(3, 4), kXFailed),
         fails("x_count_negative", {put_file(kIndex, index_5_7_113), put_file(kX, "-1\n1\n2\n3\n")},
-              wrong_count(65535, 3), kXFailed),
+              out_of_range(kX, 0, 1, -1), kXFailed),
         fails("x_count_beyond_32_bits",
               {put_file(kIndex, index_5_7_113), put_file(kX, "1e10\n1\n2\n3\n")},
-              wrong_count(0, 3), kXFailed),
+              out_of_range(kX, 0, 1, 10000000000L), kXFailed),
         fails("x_value_text", {put_file(kIndex, index_5_7_113), put_file(kX, "3\n1\nabc\n3\n")},
               wrong_format(kX, 0, 2, "abc\n"), kXFailed),
         fails("x_empty", {put_file(kIndex, index_5_7_113), put_file(kX, "")}, read_error(kX, 0),
@@ -988,7 +995,7 @@ TEST_F(DriverTest, PolicyIndividualFilter) {
         falls_back("value_2_in_line_7_then_first_sample_file", {set_line(kFilter, 7, "2")},
                    filter_value(7, 2)),
         falls_back("value_2_in_last_line", {set_line(kFilter, 2090, "2")}, filter_value(2090, 2)),
-        falls_back("value_negative", {set_line(kFilter, 0, "-1")}, filter_value(0, 65535)),
+        falls_back("value_negative", {set_line(kFilter, 0, "-1")}, out_of_range(kFilter, 0, 1, -1)),
         falls_back("missing_then_first_sample_file", {remove_file(kFilter)}, kFilterOpen),
         exact_error_text(falls_back("lines_2090", {keep_lines(kFilter, 2090)},
                                     "erorr [" + std::string(std::strerror(0)) +
@@ -1085,6 +1092,257 @@ TEST_F(DriverTest, PolicyWholeRuns) {
     for (const auto& dir : {base, empty_fr, fallback, filtered}) {
         EXPECT_FALSE(fs::exists(dir / "policy_out.txt")) << dir;
         EXPECT_EQ(read_file(dir / kSentinelName), kSentinel) << dir;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lines longer than the 2047 characters the line buffer holds (the line
+// break not counted): an error at that line, never read as several lines.
+// Cases whose file loads show it by the failure of the next file.
+
+// Writes the lines with a line break after every line but the last.
+Step without_final_break(const std::string& file) {
+    return [=](const fs::path& d) {
+        std::string text = read_file(d / file);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        write_file(d / file, text);
+    };
+}
+
+TEST_F(DriverTest, LongLines) {
+    const auto E = Program::evaluator;
+    const auto P = Program::policy;
+    const std::string pad(5000, ' ');
+    auto padded = [&](const std::string& file, size_t l) { return example_line(file, l) + pad; };
+    // Line l of the example file padded with blanks to n characters.
+    auto of_length = [&](const std::string& file, size_t l, size_t n) {
+        std::string line = example_line(file, l);
+        line.resize(n, ' ');
+        return line;
+    };
+    const std::string x_three = "3\n1.5\n2.5\n3.5\n";
+    auto ind_loads = [&](const std::string& name, std::vector<Step> edits) {
+        edits.push_back(remove_file(kWife));
+        return Case{name, E, kArgs, edits, kWifeOpen, kWifeFailed};
+    };
+    run_table({
+        // 5,000 characters in each sample file.
+        {"ind_5000", E, kArgs, {set_line(kInd, 3, padded(kInd, 3))}, too_long(kInd, 3), kIndFailed},
+        {"ind_5000_last_line", E, kArgs, {set_line(kInd, 2090, padded(kInd, 2090))},
+         too_long(kInd, 2090), kIndFailed},
+        {"wife_5000", E, kArgs, {set_line(kWife, 17, padded(kWife, 17))}, too_long(kWife, 17),
+         kWifeFailed},
+        {"olim_5000", E, kArgs, {set_line(kOlim, 0, padded(kOlim, 0))}, too_long(kOlim, 0),
+         kOlimFailed},
+        {"olim_5000_digits", E, kArgs, {set_line(kOlim, 1, std::string(5000, '7'))},
+         too_long(kOlim, 1), kOlimFailed},
+        // The limit: 2047 characters fit, with or without a line break.
+        ind_loads("ind_2047", {set_line(kInd, 3, of_length(kInd, 3, 2047))}),
+        ind_loads("ind_2047_crlf", {set_line(kInd, 3, of_length(kInd, 3, 2046)), to_crlf(kInd)}),
+        ind_loads("ind_2047_last_line_without_break",
+                  {keep_lines(kInd, kRows), set_line(kInd, 2090, of_length(kInd, 2090, 2047)),
+                   without_final_break(kInd)}),
+        {"ind_2048", E, kArgs, {set_line(kInd, 3, of_length(kInd, 3, 2048))}, too_long(kInd, 3),
+         kIndFailed},
+        {"ind_2048_last_line_without_break", E, kArgs,
+         {keep_lines(kInd, kRows), set_line(kInd, 2090, of_length(kInd, 2090, 2048)),
+          without_final_break(kInd)},
+         too_long(kInd, 2090), kIndFailed},
+        // A zero byte does not end the line.
+        {"ind_zero_byte_then_3000", E, kArgs,
+         {set_line(kInd, 5, example_line(kInd, 5) + std::string(1, '\0') + std::string(3000, 'x'))},
+         too_long(kInd, 5), kIndFailed},
+        // The parameter files; "params_index.txt" falls back as on any failure.
+        {"params_5000", E, kArgs, {set_line(kParams, 5, padded(kParams, 5))}, too_long(kParams, 5),
+         kParamsFailed},
+        {"index_5000", E, kArgs, {set_line(kIndex, 1, padded(kIndex, 1)), put_file(kX, x_three)},
+         too_long(kIndex, 1) + wrong_count(3, 154), kIndexFallback + kXFailed},
+        {"x_5000", E, kArgs, {set_line(kX, 0, padded(kX, 0))}, too_long(kX, 0), kXFailed},
+        // The policy program's files: the filter falls back, the future
+        // interest fails.
+        {"filter_5000", P, {"x.txt", "policy_out.txt", "6"},
+         {set_line(kFilter, 7, padded(kFilter, 7)), remove_file(kInd)},
+         too_long(kFilter, 7) + kIndOpen, kFilterFallback + kIndFailed},
+        {"future_interest_5000", P, {"x.txt", "policy_out.txt", "5"},
+         {set_line(kFr, 0, padded(kFr, 0))}, kInitLine + too_long(kFr, 0), kFrFailed},
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Integer text outside the type of its field (unsigned 16-bit, the signed
+// 16-bit history codes, the unsigned 32-bit identifier of "olim_wide_3.txt")
+// is rejected with the value as written, never stored wrapped. Values at the
+// bounds load as before.
+
+TEST_F(DriverTest, IntegersOutsideTheirType) {
+    const auto E = Program::evaluator;
+    const std::string x_three = "3\n1.5\n2.5\n3.5\n";
+    auto rejects = [&](const std::string& name, const std::string& file, int line, int column,
+                       const std::string& text, long value, const std::string& summary) {
+        return Case{name, E, kArgs, {set_field(file, line, column, text)},
+                    out_of_range(file, line, column, value), summary};
+    };
+    auto loads = [&](const std::string& name, std::vector<Step> edits) {
+        edits.push_back(remove_file(kParams));
+        return Case{name, E, kArgs, edits, kParamsOpen, kParamsFailed};
+    };
+    run_table({
+        // "ind_data_3.txt": PERIODS 65549 would be 13.
+        rejects("periods_65549", kInd, 9, 7, "65549", 65549, kIndFailed),
+        rejects("periods_minus_65523", kInd, 9, 7, "-65523", -65523, kIndFailed),
+        rejects("m_65536", kInd, 3, 1, "65536", 65536, kIndFailed),
+        rejects("kids_70000", kInd, 3, 2, "70000", 70000, kIndFailed),
+        rejects("age_negative", kInd, 0, 6, "-1", -1, kIndFailed),
+        rejects("type2_65536_last_line", kInd, 2090, 14, "65536", 65536, kIndFailed),
+        // Beyond the range of long the value shows as its bound.
+        rejects("school_beyond_64_bits", kInd, 4, 4, "99999999999999999999", 9223372036854775807L,
+                kIndFailed),
+        rejects("wife_65548", kWife, 17, 1, "65548", 65548, kWifeFailed),
+        rejects("wife_negative", kWife, 0, 1, "-12", -12, kWifeFailed),
+        // "olim_wide_3.txt": a housing region of 65541 would be 5; periods a
+        // row does not observe are checked too.
+        rejects("housing_65541", kOlim, 0, 3, "65541", 65541, kOlimFailed),
+        rejects("occupation_minus_32769", kOlim, 0, 2, "-32769", -32769, kOlimFailed),
+        rejects("alternative_32768_unobserved", kOlim, 1, 53, "32768", 32768, kOlimFailed),
+        rejects("identifier_2_pow_32", kOlim, 5, 1, "4294967296", 4294967296L, kOlimFailed),
+        rejects("identifier_negative", kOlim, 5, 1, "-1", -1, kOlimFailed),
+        // Parameter files: an index of 65536 would be parameter 0.
+        rejects("params_index_65536", kParams, 10, 1, "65536", 65536, kParamsFailed),
+        {"index_entry_65536", E, kArgs,
+         {put_file(kIndex, "3\n5\n65536\n113\n"), put_file(kX, x_three)},
+         out_of_range(kIndex, 2, 1, 65536) + wrong_count(3, 154), kIndexFallback + kXFailed},
+        {"index_count_65690", E, kArgs, {put_file(kIndex, "65690\n"), put_file(kX, x_three)},
+         out_of_range(kIndex, 0, 1, 65690) + wrong_count(3, 154), kIndexFallback + kXFailed},
+        {"index_count_negative", E, kArgs, {put_file(kIndex, "-1\n"), put_file(kX, x_three)},
+         out_of_range(kIndex, 0, 1, -1) + wrong_count(3, 154), kIndexFallback + kXFailed},
+        // The count of "x.txt" is its whole part: 65690 would be 154.
+        {"x_count_65690", E, kArgs, {set_line(kX, 0, "65690")}, out_of_range(kX, 0, 1, 65690),
+         kXFailed},
+        {"x_count_65536_5", E, kArgs, {set_line(kX, 0, "65536.5")}, out_of_range(kX, 0, 1, 65536),
+         kXFailed},
+        {"x_count_infinite", E, kArgs, {set_line(kX, 0, "inf")},
+         out_of_range(kX, 0, 1, 9223372036854775807L), kXFailed},
+        // The filter: 65537 would be 1.
+        {"filter_65537", Program::policy, {"x.txt", "policy_out.txt", "6"},
+         {set_line(kFilter, 7, "65537"), remove_file(kInd)},
+         out_of_range(kFilter, 7, 1, 65537) + kIndOpen, kFilterFallback + kIndFailed},
+        // The bounds of each type load.
+        loads("bounds_load",
+              {set_field(kInd, 3, 1, "65535"), set_field(kInd, 3, 14, "0"),
+               set_field(kWife, 3, 1, "65535"), set_field(kOlim, 1, 1, "4294967295"),
+               set_field(kOlim, 1, 52, "32767"),
+               set_field(kOlim, 1, 53, "-32768"), set_field(kOlim, 2, 1, "0")}),
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Runs whose result is lost or undefined never end as a success: a failed
+// write of the output file or of standard output ends the run with a message
+// naming it and status 255; a parameter in overflow gives a NaN likelihood,
+// not a finite one. Expected outputs come from the reference case, whose
+// inputs are the examples.
+
+std::string reference_file(const std::string& name) {
+    return read_file(kReference / "realistic" / "expected" / name);
+}
+
+// Standard output of the standard-error program up to its first progress
+// line: the start-up and the first evaluation.
+std::string first_stderrors_evaluation() {
+    const std::string all = reference_file("standard_errors.stdout");
+    const size_t end = all.find("done stdev calculation");
+    return end == std::string::npos ? "no progress line in the reference" : all.substr(0, end);
+}
+
+const std::string kFullDisk = std::strerror(ENOSPC);
+
+std::string write_failure(const std::string& file) {
+    return "failed to write output file " + file + ": " + kFullDisk + "\n";
+}
+
+const std::string kStdoutFailure = "failed to write standard output: " + kFullDisk + "\n";
+
+TEST_F(DriverTest, LostAndUndefinedResults) {
+    struct Run {
+        std::string name;
+        Program program;
+        std::vector<std::string> args;
+        std::vector<Step> edits;
+        bool stdout_full;
+        std::string err;
+        int status;
+        std::function<void(const std::string& masked_out)> check_out;  // unless stdout_full
+        std::string result;  // expected "out.txt"; empty: the sentinel stays
+    };
+    auto same_as = [](const std::string& want) {
+        return [want](const std::string& out) { EXPECT_EQ(out, want); };
+    };
+    auto lines = [](long want) {
+        return [want](const std::string& out) {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), want);
+        };
+    };
+    const auto E = Program::evaluator;
+    const auto F = Program::fixed_state;
+    const std::string evaluator_out = reference_file("likelihood_evaluation.run.stdout");
+    const long fixed_state_lines =
+        std::stol(reference_file("fixed_state_simulation_wage_trace.run.lines"));
+    const std::vector<Run> runs = {
+        // The output file on a full disk, after the whole evaluation.
+        {"evaluator_output_full", E, {"x.txt", "/dev/full"}, {}, false, write_failure("/dev/full"),
+         255, same_as(evaluator_out), ""},
+        {"fixed_state_output_full", F, {"x.txt", "/dev/full"}, {}, false,
+         write_failure("/dev/full"), 255, lines(fixed_state_lines), ""},
+        // The first contribution line fails: no later evaluation runs.
+        {"stderrors_output_full", Program::stderrors, {"x.txt", "/dev/full", "1"}, {}, false,
+         write_failure("/dev/full"), 255, same_as(first_stderrors_evaluation()), ""},
+        // Standard output on a full disk: the output file is complete, the
+        // status tells that the run's messages are not.
+        {"evaluator_stdout_full", E, kArgs, {}, true, kStdoutFailure, 255, nullptr,
+         reference_file("likelihood_evaluation.run.out")},
+        {"fixed_state_stdout_full", F, kArgs, {}, true, kStdoutFailure, 255, nullptr,
+         reference_file("fixed_state_simulation_wage_trace.run.out")},
+        {"policy_stdout_full", Program::policy, {"x.txt", "policy_out.txt", "0"}, {}, true,
+         kStdoutFailure, 255, nullptr, ""},
+        // Failures before the evaluation report standard output as well.
+        {"stderrors_stdout_full_no_output_directory", Program::stderrors,
+         {"x.txt", "no_such_directory/out.txt", "1"}, {}, true,
+         "failed open output file no_such_directory/out.txt\n" + kStdoutFailure, 255, nullptr, ""},
+        {"evaluator_stdout_full_loader_failure", E, kArgs, {remove_file(kInd)}, true,
+         kIndFailed + kStdoutFailure, 255, nullptr, ""},
+        // Parameter 0 at 99 overflows: the likelihood is NaN, and so is the
+        // result; no person underflows to the -110 floor.
+        {"overflow_parameter", E, kArgs,
+         {put_file(kIndex, "1\n0\n"), put_file(kX, "1\n99\n")}, false, "", 0,
+         [](const std::string& out) {
+             EXPECT_NE(out.find("\nlikelihood = -nan\n"), std::string::npos) << out;
+             EXPECT_EQ(out.find("-inf value was calculated"), std::string::npos);
+             const std::string last = "\nestimation = -nan, took: <T> seconds\n";
+             ASSERT_GE(out.size(), last.size());
+             EXPECT_EQ(out.substr(out.size() - last.size()), last);
+         },
+         "-nan\n"},
+    };
+
+    std::vector<Launch> launches;
+    std::vector<fs::path> dirs;
+    for (const Run& r : runs) {
+        dirs.push_back(prepare(r.name, false, r.edits));
+        launches.push_back(launch_in(dirs.back(), r.program, r.args));
+        if (r.stdout_full) launches.back().out_file = "/dev/full";
+    }
+    // The fixed-state and policy runs take over 1 GB each.
+    const auto outcomes = run_all(launches, std::min(parallel_processes(), 4u));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& r = runs[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE("case " + r.name);
+        ASSERT_FALSE(o.timed_out);
+        EXPECT_EQ(o.status, r.status);
+        EXPECT_EQ(o.err, r.err);
+        if (!r.stdout_full) r.check_out(masked(o.out));
+        EXPECT_EQ(read_file(dirs[i] / kSentinelName), r.result.empty() ? kSentinel : r.result);
+        EXPECT_FALSE(fs::exists(dirs[i] / "policy_out.txt"));
     }
 }
 

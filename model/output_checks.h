@@ -1,0 +1,22 @@
+// Write failures of the output file and of standard output: a run whose
+// output is lost ends with a message on standard error, naming the file and
+// the error, and status 255.
+#pragma once
+
+#include <cstdio>
+
+// Flushes standard output; a failure is kept, with its error number, for
+// the check at exit.
+void flush_standard_output();
+
+// The status for main to return: `status`, or 255 after the message when
+// standard output could not be written in full.
+int checked_exit_status(int status);
+
+// Flushes and closes an output file after its writes. On a failure of any
+// of them prints the message and returns false; `earlier_error` is the error
+// number of a failed write reported before, if known.
+bool close_output_file(FILE* file, const char* name, int earlier_error = 0);
+
+// The message for an output file that could not be written.
+void report_write_failure(const char* name, int error);
