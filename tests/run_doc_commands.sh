@@ -41,7 +41,7 @@ if [ "${1:-}" = --self-test ]; then
   self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
   st=$(mktemp -d)
   trap 'rm -rf "$st"' EXIT
-  mkdir -p "$st/src/examples/realistic" "$st/src/docs"
+  mkdir -p "$st/bin" "$st/src/examples/realistic" "$st/src/docs"
   echo "example content" > "$st/src/examples/realistic/a.txt"
   fence='```'
   page() { printf '%s\n' "$@" | sed "s/FENCE/$fence/" > "$st/src/docs/$name.md"; }
@@ -60,7 +60,7 @@ if [ "${1:-}" = --self-test ]; then
   expect() {  # expect STATUS PAGE...: one run over the PAGEs must pass (0) or fail (1)
     local want=$1 s
     shift
-    "$self" /nonexistent "$st/src" "${@/#/$st/src/docs/}" > "$st/log" 2>&1
+    "$self" "$st/bin" "$st/src" "${@/#/$st/src/docs/}" > "$st/log" 2>&1
     s=$?
     if { [ "$want" = 0 ] && [ $s != 0 ]; } || { [ "$want" = 1 ] && [ $s != 1 ]; }; then
       echo "self-test: pages $* gave status $s, expected $want"; cat "$st/log"; failures=$((failures + 1))
@@ -91,8 +91,8 @@ if [ $# -lt 2 ]; then
   echo "usage: $0 BIN_DIR SOURCE_DIR [PAGE.md ...] | --self-test" >&2
   exit 2
 fi
-bin_dir=$1
-source_dir=$(cd "$2" && pwd)
+bin_dir=$(cd "$1" && pwd) || exit 2
+source_dir=$(cd "$2" && pwd) || exit 2
 shift 2
 if [ $# -gt 0 ]; then
   pages=("$@")
@@ -125,6 +125,7 @@ run_command() {
   [ -n "$cmd" ] || return 0
   commands=$((commands + 1))
   local out=$scratch/cmd.out err=$scratch/cmd.err status start=$SECONDS
+  echo "$where: \$ $cmd"
   if [ -n "$stop_after" ]; then
     (cd "$work" && exec setsid bash -o pipefail -c "$cmd") > "$out" 2> "$err" &
     local pid=$! seen=0
@@ -144,7 +145,7 @@ run_command() {
     status=$?
     [ "$status" = "$expect_status" ] || fail "$where" "exit status $status, the page shows $expect_status"
   fi
-  echo "$where: \$ $cmd  ($((SECONDS - start)) s)"
+  echo "    $((SECONDS - start)) s"
   # Both streams, trailing blanks removed, for the line checks.
   local printed=$scratch/cmd.printed line pattern
   cat "$out" "$err" | sed 's/[[:blank:]]*$//' > "$printed"
