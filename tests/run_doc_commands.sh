@@ -13,7 +13,8 @@
 #
 # What runs, in a page:
 #   ```console      a block of commands. A line that begins with "$ " is a
-#                   command, run by bash (with pipefail). The lines after it,
+#                   command, run by bash (with pipefail, standard input
+#                   /dev/null). The lines after it,
 #                   up to the next "$ " line, describe it:
 #     # exit N          the command must end with status N (default 0);
 #     # stop after: T   the command is stopped as soon as a line of its
@@ -51,7 +52,7 @@ if [ "${1:-}" = --self-test ]; then
     "FENCEconsole" "$ echo hello" "hello" "$ cat a.txt" "example content" \
     "$ printf 'a\tb  \n'; echo err >&2" "a	b" "err" \
     "$ echo 'x = 1.5, took: 3.25 s'" "..." "x = 1.5, took: ... s" \
-    "$ echo 5 > f" "$ cat f" "5" "$ exit 3" "# exit 3" "FENCE" "" \
+    "$ echo 5 > f" "$ cat f" "5" "$ exit 3" "# exit 3" "$ cat" "FENCE" "" \
     "   FENCEsh twice.sh" "   #!/usr/bin/env bash" "   echo \$((2 * \$1))" "   FENCE" \
     "   FENCEconsole" "   $ ./twice.sh 21" "   42" "   FENCE" \
     "FENCEconsole" "$ for i in 1 2 3 4 5 6 7 8 9 10; do echo step \$i; echo \$i > last; sleep 1; done" \
@@ -69,6 +70,10 @@ if [ "${1:-}" = --self-test ]; then
     fi
   }
   expect 0 good.md
+  # Every command of the page ran (a command that read the page as its
+  # standard input would end the page early).
+  grep -qx '11 documented commands run, 0 failures' "$st/log" ||
+    { echo "self-test: good.md did not run its 11 commands"; failures=$((failures + 1)); }
   # Pages that must fail, one fault each.
   name=wrong_line page "FENCEconsole" "$ echo hello" "hullo" "FENCE"; expect 1 wrong_line.md
   name=partial_line page "FENCEconsole" "$ echo hello world" "hello" "FENCE"; expect 1 partial_line.md
@@ -127,7 +132,7 @@ run_command() {
   local out=$scratch/cmd.out err=$scratch/cmd.err status start=$SECONDS
   echo "$where: \$ $cmd"
   if [ -n "$stop_after" ]; then
-    (cd "$work" && exec setsid bash -o pipefail -c "$cmd") > "$out" 2> "$err" &
+    (cd "$work" && exec setsid bash -o pipefail -c "$cmd") < /dev/null > "$out" 2> "$err" &
     local pid=$! seen=0
     while kill -0 $pid 2> /dev/null; do
       if awk -v t="$stop_after" 'index($0, t) == 1 { found = 1; exit } END { exit !found }' "$out"; then
@@ -141,7 +146,7 @@ run_command() {
     [ $seen = 1 ] || awk -v t="$stop_after" 'index($0, t) == 1 { found = 1 } END { exit !found }' "$out" ||
       fail "$where" "ended before a line beginning with \"$stop_after\""
   else
-    (cd "$work" && bash -o pipefail -c "$cmd") > "$out" 2> "$err"
+    (cd "$work" && bash -o pipefail -c "$cmd") < /dev/null > "$out" 2> "$err"
     status=$?
     [ "$status" = "$expect_status" ] || fail "$where" "exit status $status, the page shows $expect_status"
   fi
