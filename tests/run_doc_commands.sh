@@ -14,8 +14,8 @@
 # What runs, in a page:
 #   ```console      a block of commands. A line that begins with "$ " is a
 #                   command, run by bash (with pipefail, standard input
-#                   /dev/null). The lines after it,
-#                   up to the next "$ " line, describe it:
+#                   /dev/null). The lines after it, up to the next "$ "
+#                   line, describe it:
 #     # exit N          the command must end with status N (default 0);
 #     # stop after: T   the command is stopped as soon as a line of its
 #                       standard output begins with T (its status is then
