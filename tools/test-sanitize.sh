@@ -67,5 +67,5 @@ for corpus in fuzz/corpus/*/; do
     echo "fuzz_$name failed with status $status; input kept in $findings" >&2
     exit 1
   fi
-  echo "fuzz_$name: $(grep -E '^#[0-9]+ +DONE' "$findings/$name.log")"
+  echo "fuzz_$name: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$findings/$name.log")"
 done
