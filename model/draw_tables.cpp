@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/startup.h"
+#include "model/platform.h"
 
 namespace {
 
