@@ -217,8 +217,7 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
     double result = 0.0;
     if constexpr (cfg.with_likelihood) {
         result = mix_types(row_likelihood, counter_true, counter_false, tr,
-                           cfg.result_output == ResultOutput::contribution_line ? contribution_file
-                                                                                : nullptr);
+                           cfg.with_contribution_line ? contribution_file : nullptr);
     }
     if constexpr (cfg.with_scenario_report) hooks->report(scenario_accumulators, scenario.type);
     if constexpr (cfg.with_fit_report) {
