@@ -41,7 +41,7 @@ RowWork* workers = nullptr;
 RowResult row_results[kRows];
 Generator row_start[kRows + 1];
 double row_likelihood[kRows];
-FitAccumulators fit_accumulators;
+[[maybe_unused]] FitAccumulators fit_accumulators;  // builds with the fit report
 
 // The value tables are allocated before main runs, one per worker, and live
 // until the process ends.
@@ -75,6 +75,7 @@ uint64_t rand01_calls(int row, int periods) {
     return n;
 }
 
+[[maybe_unused]]  // not with random initial states
 const Generator::Jump& row_jump(const Transforms& tr, int row) {
     static Generator::Jump jumps[3][kMaxPeriods + 1];
     static bool formed[3][kMaxPeriods + 1];
@@ -92,7 +93,7 @@ const Generator::Jump& row_jump(const Transforms& tr, int row) {
 size_t scenario_offset[kRows + 1];
 float* period_cost = nullptr;
 float* period_best = nullptr;
-ScenarioAccumulators scenario_accumulators;
+[[maybe_unused]] ScenarioAccumulators scenario_accumulators;  // builds with the report
 
 bool allocate_scenario_logs() {
     if constexpr (!cfg.with_scenario_report) return true;
