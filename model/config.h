@@ -153,7 +153,7 @@ inline constexpr const Config& cfg = MODEL_CONFIG_JOIN(MODEL_DELIVERABLE, _confi
 
 // Switches that only work together.
 static_assert(cfg.with_lump_sum == (cfg.emax_layout == EmaxLayout::lump_sum),
-              "the lump-sum choice scan reads the lump-sum value table, and only it needs one");
+              "the value table carries the lump-sum term exactly when the choice scan does");
 static_assert(!cfg.with_lump_sum || (cfg.with_first_period_rules && cfg.with_mobility),
               "the lump-sum choice scan always applies the first-period rules and lets paths move");
 static_assert(cfg.with_lump_sum == (cfg.command_line_kind == CommandLineKind::lump_sum_form),
