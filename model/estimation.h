@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "model/parameters.h"
-#include "model/scenario_hooks.h"
+
+struct ScenarioHooks;
 
 // Runs every phase over the 2091 rows and returns the negative simulated
 // log-likelihood. contribution_file receives the contribution line in the

@@ -8,6 +8,7 @@
 #include "model/draw_tables.h"
 #include "model/platform.h"
 #include "model/sample.h"
+#include "model/scenario_hooks.h"
 
 namespace {
 

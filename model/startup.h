@@ -7,7 +7,8 @@
 
 #include "model/parameters.h"
 #include "model/platform.h"
-#include "model/scenario_hooks.h"
+
+struct ScenarioHooks;
 
 struct StartupState {
     TimeOfDay start;
