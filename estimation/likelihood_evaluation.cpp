@@ -4,9 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "model/config.h"
 #include "model/estimation.h"
 #include "model/output_checks.h"
 #include "model/startup.h"
+
+static_assert(cfg.command_line_kind == CommandLineKind::tag_form && cfg.with_likelihood,
+              "this driver prints and writes the likelihood of one evaluation");
 
 int main(int argc, char** argv) {
     static StartupState s;

@@ -6,9 +6,13 @@
 #include <cstdlib>
 
 #include "estimation/stdev_loop.h"
+#include "model/config.h"
 #include "model/estimation.h"
 #include "model/output_checks.h"
 #include "model/startup.h"
+
+static_assert(cfg.command_line_kind == CommandLineKind::dx_form && cfg.with_contribution_line,
+              "this driver takes the step dx and writes each evaluation's contributions");
 
 int main(int argc, char** argv) {
     static StartupState s;

@@ -7,21 +7,15 @@
 
 #include <cstdint>
 
-enum class DriverKind { single_evaluation, stdev_loop, scenario_run };
 enum class CommandLineKind { tag_form, dx_form, policy_form, lump_sum_form };
 enum class ForwardTableStorage { fixed_table, heap };
 enum class BackwardDrawStorage { stored, discarded };
 enum class EmaxLayout { standard, lump_sum };
 enum class InitialStateKind { fixed_initial_state, random_initial_state };
 enum class TraceKind { none, choice_trace, wage_trace, rent_trace };
-enum class ResultOutput { result_file, contribution_line, none };
-enum class EstimationSignature { parameters_only, with_output_file, with_scenario };
 
 struct Config {
-    const char* name;
-    DriverKind driver_kind;
     CommandLineKind command_line_kind;
-    EstimationSignature estimation_signature;
     // Shape of the draw-table fill.
     int forward_table_draws;
     ForwardTableStorage forward_table_storage;
@@ -36,7 +30,7 @@ struct Config {
     bool with_invalid_selection_check;
     TraceKind trace_kind;
     bool with_likelihood;
-    ResultOutput result_output;
+    bool with_contribution_line;  // each evaluation writes its person contributions
     bool with_fit_report;
     bool with_scenario_report;
     bool with_scenario_code;
@@ -57,10 +51,7 @@ struct Config {
 };
 
 inline constexpr Config likelihood_evaluation_config{
-    .name = "likelihood_evaluation",
-    .driver_kind = DriverKind::single_evaluation,
     .command_line_kind = CommandLineKind::tag_form,
-    .estimation_signature = EstimationSignature::parameters_only,
     .forward_table_draws = 100,
     .forward_table_storage = ForwardTableStorage::fixed_table,
     .backward_draw_storage = BackwardDrawStorage::stored,
@@ -73,7 +64,7 @@ inline constexpr Config likelihood_evaluation_config{
     .with_invalid_selection_check = false,
     .trace_kind = TraceKind::none,
     .with_likelihood = true,
-    .result_output = ResultOutput::result_file,
+    .with_contribution_line = false,
     .with_fit_report = true,
     .with_scenario_report = false,
     .with_scenario_code = false,
@@ -84,11 +75,8 @@ inline constexpr Config likelihood_evaluation_config{
 
 inline constexpr Config standard_errors_config = [] {
     Config c = likelihood_evaluation_config;
-    c.name = "standard_errors";
-    c.driver_kind = DriverKind::stdev_loop;
     c.command_line_kind = CommandLineKind::dx_form;
-    c.estimation_signature = EstimationSignature::with_output_file;
-    c.result_output = ResultOutput::contribution_line;
+    c.with_contribution_line = true;
     c.with_fit_report = false;
     return c;
 }();
@@ -98,7 +86,6 @@ inline constexpr Config standard_errors_config = [] {
 // wage trace.
 inline constexpr Config fixed_state_simulation_wage_trace_config = [] {
     Config c = likelihood_evaluation_config;
-    c.name = "fixed_state_simulation_wage_trace";
     c.forward_table_draws = 333;
     c.backward_draw_storage = BackwardDrawStorage::discarded;
     c.with_backward_induction = false;
@@ -113,17 +100,13 @@ inline constexpr Config fixed_state_simulation_wage_trace_config = [] {
 
 inline constexpr Config policy_simulation_config = [] {
     Config c = likelihood_evaluation_config;
-    c.name = "policy_simulation";
-    c.driver_kind = DriverKind::scenario_run;
     c.command_line_kind = CommandLineKind::policy_form;
-    c.estimation_signature = EstimationSignature::with_scenario;
     c.forward_table_draws = 605;
     c.forward_table_storage = ForwardTableStorage::heap;
     c.forward_draw_count[0] = 85;
     c.forward_draw_count[1] = 605;
     c.forward_draw_count[2] = 310;
     c.with_likelihood = false;
-    c.result_output = ResultOutput::none;
     c.with_scenario_report = true;
     c.with_scenario_code = true;
     c.with_filter_file = true;
@@ -133,7 +116,6 @@ inline constexpr Config policy_simulation_config = [] {
 
 inline constexpr Config lump_sum_simulation_config = [] {
     Config c = policy_simulation_config;
-    c.name = "lump_sum_simulation";
     c.command_line_kind = CommandLineKind::lump_sum_form;
     c.emax_layout = EmaxLayout::lump_sum;
     c.with_lump_sum = true;
@@ -142,29 +124,56 @@ inline constexpr Config lump_sum_simulation_config = [] {
     return c;
 }();
 
-inline constexpr Config with_trace(Config c, const char* name, TraceKind kind) {
-    c.name = name;
+inline constexpr Config with_trace(Config c, TraceKind kind) {
     c.trace_kind = kind;
     return c;
 }
 inline constexpr Config policy_simulation_choice_trace_config =
-    with_trace(policy_simulation_config, "policy_simulation_choice_trace", TraceKind::choice_trace);
+    with_trace(policy_simulation_config, TraceKind::choice_trace);
 inline constexpr Config policy_simulation_wage_trace_config =
-    with_trace(policy_simulation_config, "policy_simulation_wage_trace", TraceKind::wage_trace);
+    with_trace(policy_simulation_config, TraceKind::wage_trace);
 inline constexpr Config policy_simulation_rent_trace_config =
-    with_trace(policy_simulation_config, "policy_simulation_rent_trace", TraceKind::rent_trace);
+    with_trace(policy_simulation_config, TraceKind::rent_trace);
 inline constexpr Config lump_sum_simulation_choice_trace_config =
-    with_trace(lump_sum_simulation_config, "lump_sum_simulation_choice_trace", TraceKind::choice_trace);
+    with_trace(lump_sum_simulation_config, TraceKind::choice_trace);
 inline constexpr Config lump_sum_simulation_wage_trace_config =
-    with_trace(lump_sum_simulation_config, "lump_sum_simulation_wage_trace", TraceKind::wage_trace);
+    with_trace(lump_sum_simulation_config, TraceKind::wage_trace);
 inline constexpr Config lump_sum_simulation_rent_trace_config =
-    with_trace(lump_sum_simulation_config, "lump_sum_simulation_rent_trace", TraceKind::rent_trace);
+    with_trace(lump_sum_simulation_config, TraceKind::rent_trace);
 
+// The build names its deliverable (CMakeLists.txt: add_model_core).
 #ifndef MODEL_DELIVERABLE
-#define MODEL_DELIVERABLE likelihood_evaluation
+#error "MODEL_DELIVERABLE must name the deliverable this core is built for"
 #endif
 #define MODEL_CONFIG_JOIN2(a, b) a##b
 #define MODEL_CONFIG_JOIN(a, b) MODEL_CONFIG_JOIN2(a, b)
 
 // The configuration this build of the core is compiled for.
 inline constexpr const Config& cfg = MODEL_CONFIG_JOIN(MODEL_DELIVERABLE, _config);
+
+// Switches that only work together.
+static_assert(cfg.with_lump_sum == (cfg.emax_layout == EmaxLayout::lump_sum),
+              "the value table carries the lump-sum term exactly when the choice scan does");
+static_assert(!cfg.with_lump_sum || (cfg.with_first_period_rules && cfg.with_mobility),
+              "the lump-sum choice scan always applies the first-period rules and lets paths move");
+static_assert(cfg.with_lump_sum == (cfg.command_line_kind == CommandLineKind::lump_sum_form),
+              "the lump sum is simulation type 4, which only the lump-sum command line takes");
+static_assert(cfg.with_scenario_code == (cfg.command_line_kind == CommandLineKind::policy_form ||
+                                         cfg.command_line_kind == CommandLineKind::lump_sum_form),
+              "only the policy and lump-sum command lines give a simulation type, and only the "
+              "scenario code reads it");
+static_assert(!cfg.with_scenario_report || cfg.with_scenario_code,
+              "the policy report prices each period by the simulation type");
+static_assert(!(cfg.with_filter_file || cfg.with_future_interest_file) ||
+                  cfg.command_line_kind == CommandLineKind::policy_form,
+              "the filter and future-interest files belong to types 6 and 5, which only the policy "
+              "command line takes");
+static_assert(!cfg.with_contribution_line || cfg.with_likelihood,
+              "the contribution line is the likelihood's person contributions");
+static_assert(!cfg.with_invalid_selection_check || !cfg.with_mobility,
+              "the selection check reports every move: it belongs to builds where nobody moves");
+static_assert([] {
+    for (int d : cfg.forward_draw_count)
+        if (d < 1 || d > cfg.forward_table_draws) return false;
+    return true;
+}(), "every path reads the forward draw table at its draw index, and a row needs one path");

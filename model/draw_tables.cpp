@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/startup.h"
+#include "model/platform.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ constexpr int kForwardDraws = cfg.forward_table_draws;
 // Fixed-size tables where the build stores them so; the largest forward table
 // lives on the heap, allocated before main runs.
 DrawRow backward_storage[kStoreBackward ? kBackwardDraws : 1][kRows];
+[[maybe_unused]]  // the heap builds leave it unused
 DrawRow fixed_forward_storage[cfg.forward_table_storage == ForwardTableStorage::fixed_table
                                   ? kForwardDraws
                                   : 1][kRows];

@@ -15,10 +15,10 @@
 #include "model/forward.h"
 #include "model/likelihood.h"
 #include "model/mixture.h"
+#include "model/platform.h"
 #include "model/row_constants.h"
-#include "model/startup.h"
+#include "model/scenario_hooks.h"
 #include "model/transforms.h"
-#include "simulation/scenario_report.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ RowWork* workers = nullptr;
 RowResult row_results[kRows];
 Generator row_start[kRows + 1];
 double row_likelihood[kRows];
-FitAccumulators fit_accumulators;
+[[maybe_unused]] FitAccumulators fit_accumulators;  // builds with the fit report
 
 // The value tables are allocated before main runs, one per worker, and live
 // until the process ends.
@@ -75,6 +75,7 @@ uint64_t rand01_calls(int row, int periods) {
     return n;
 }
 
+[[maybe_unused]]  // not with random initial states
 const Generator::Jump& row_jump(const Transforms& tr, int row) {
     static Generator::Jump jumps[3][kMaxPeriods + 1];
     static bool formed[3][kMaxPeriods + 1];
@@ -92,7 +93,7 @@ const Generator::Jump& row_jump(const Transforms& tr, int row) {
 size_t scenario_offset[kRows + 1];
 float* period_cost = nullptr;
 float* period_best = nullptr;
-ScenarioAccumulators scenario_accumulators;
+[[maybe_unused]] ScenarioAccumulators scenario_accumulators;  // builds with the report
 
 bool allocate_scenario_logs() {
     if constexpr (!cfg.with_scenario_report) return true;
@@ -153,13 +154,13 @@ int estimation_threads() { return worker_count; }
 namespace {
 
 double run_estimation(const float parameter_vector[kParameters], FILE* contribution_file,
-                      const Scenario& scenario) {
+                      const Scenario& scenario, const ScenarioHooks* hooks) {
     (void)workers_ready;
     (void)scenario_logs_ready;
     Transforms tr;
     init_parameters(parameter_vector, tr, scenario);
     if constexpr (cfg.with_scenario_code)
-        if (scenario.type == type_travel_cost) print_travel_cost_table(tr);
+        if (scenario.type == type_travel_cost) hooks->print_travel_cost_table(tr);
 
     next_to_print = 0;
     for (bool& done : row_done) done = false;
@@ -217,10 +218,9 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
     double result = 0.0;
     if constexpr (cfg.with_likelihood) {
         result = mix_types(row_likelihood, counter_true, counter_false, tr,
-                           cfg.result_output == ResultOutput::contribution_line ? contribution_file
-                                                                                : nullptr);
+                           cfg.with_contribution_line ? contribution_file : nullptr);
     }
-    if constexpr (cfg.with_scenario_report) scenario_report(scenario_accumulators, scenario.type);
+    if constexpr (cfg.with_scenario_report) hooks->report(scenario_accumulators, scenario.type);
     if constexpr (cfg.with_fit_report) {
         const int sim_table_rows = cfg.with_scenario_code && scenario.type != type_none ? 20 : 13;
         fit_report(fit_accumulators, tr.type_probability, sim_table_rows);
@@ -231,10 +231,11 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
 }  // namespace
 
 double estimation(const float parameter_vector[kParameters], FILE* contribution_file) {
-    return run_estimation(parameter_vector, contribution_file, Scenario{});
+    return run_estimation(parameter_vector, contribution_file, Scenario{}, nullptr);
 }
 
 double estimation(const float parameter_vector[kParameters], uint32_t simulation_type,
-                  float subsidy_fraction) {
-    return run_estimation(parameter_vector, nullptr, make_scenario(simulation_type, subsidy_fraction));
+                  float subsidy_fraction, const ScenarioHooks& hooks) {
+    return run_estimation(parameter_vector, nullptr, make_scenario(simulation_type, subsidy_fraction),
+                          &hooks);
 }

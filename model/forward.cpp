@@ -41,6 +41,7 @@ namespace {
 
 // The policy's payment in one simulated period (per-period money units), from
 // the chosen housing region k and quotient q of the chosen code.
+[[maybe_unused]]  // builds with the policy report
 float policy_cost(const Transforms& tr, const RowConstants& rc, int h, int q, int k,
                   const float* white_exponent, const float* blue_exponent) {
     const Scenario& sc = tr.scenario;

@@ -1,33 +1,14 @@
 #include "model/startup.h"
 
-#include <sys/time.h>
-#include <xmmintrin.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "model/config.h"
 #include "model/draw_tables.h"
+#include "model/platform.h"
 #include "model/sample.h"
-#include "simulation/scenario_files.h"
-
-TimeOfDay time_of_day() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return {static_cast<int64_t>(tv.tv_sec), static_cast<int64_t>(tv.tv_usec)};
-}
-
-float elapsed_seconds(TimeOfDay start, TimeOfDay end) {
-    const float seconds = static_cast<float>(end.seconds - start.seconds);
-    const float micro = static_cast<float>(end.microseconds - start.microseconds);
-    return seconds + micro / 1000000.0f;
-}
-
-void set_floating_point_mode() {
-    // MXCSR bit 15: flush to zero; bit 6: denormals are zero.
-    _mm_setcsr(_mm_getcsr() | 0x8040u);
-}
+#include "model/scenario_hooks.h"
 
 namespace {
 
@@ -95,12 +76,12 @@ bool check_command_line(int argc, char** argv, StartupState& s) {
 
 }  // namespace
 
-bool run_startup(int argc, char** argv, StartupState& s) {
+bool run_startup(int argc, char** argv, StartupState& s, const ScenarioHooks* hooks) {
     set_floating_point_mode();
     s.start = time_of_day();
     if (!check_command_line(argc, argv, s)) return false;
     if constexpr (cfg.with_filter_file) {
-        if (s.simulation_type == 6 && !load_individual_filter("ind_filter.txt")) {
+        if (s.simulation_type == 6 && !hooks->load_individual_filter("ind_filter.txt")) {
             std::fprintf(stderr,
                          "failed to load individual's filter from file %s - using all individuals\n",
                          "ind_filter.txt");

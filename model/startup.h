@@ -6,19 +6,9 @@
 #include <cstdint>
 
 #include "model/parameters.h"
+#include "model/platform.h"
 
-struct TimeOfDay {
-    int64_t seconds;
-    int64_t microseconds;
-};
-
-TimeOfDay time_of_day();
-
-// The difference in seconds, formed in single precision.
-float elapsed_seconds(TimeOfDay start, TimeOfDay end);
-
-// Flush-to-zero and denormals-are-zero for the whole run.
-void set_floating_point_mode();
+struct ScenarioHooks;
 
 struct StartupState {
     TimeOfDay start;
@@ -30,5 +20,6 @@ struct StartupState {
 };
 
 // Runs the shared start-up; returns false after printing the failure (the
-// program then exits with status 255).
-bool run_startup(int argc, char** argv, StartupState& s);
+// program then exits with status 255). The policy programs pass their hooks
+// (the individual filter); the others pass none.
+bool run_startup(int argc, char** argv, StartupState& s, const ScenarioHooks* hooks = nullptr);

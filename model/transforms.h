@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/parameters.h"
-#include "simulation/scenario.h"
+#include "model/scenario.h"
 
 struct Transforms {
     float first_period_utility[7];   // exp(p0..6)

@@ -2,26 +2,7 @@
 
 #include <cstdio>
 
-#include "simulation/scenario.h"
-
-void scenario_clear(ScenarioAccumulators& acc) {
-    acc.total_cost = 0.0;
-    for (int t = 0; t < 20; ++t) {
-        acc.utility_sum[t] = 0.0;
-        acc.utility_count[t] = 0;
-    }
-}
-
-void scenario_merge_row(ScenarioAccumulators& acc, int draws, int periods, const float* cost,
-                        const float* best) {
-    for (int d = 0; d < draws; ++d) {
-        for (int t = 0; t < periods; ++t) {
-            acc.total_cost += static_cast<double>(cost[d * 20 + t]);
-            acc.utility_sum[t] += static_cast<double>(best[d * 20 + t]);
-            acc.utility_count[t] += 1;
-        }
-    }
-}
+#include "model/scenario.h"
 
 void print_travel_cost_table(const Transforms& tr) {
     const char* line =

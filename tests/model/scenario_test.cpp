@@ -2,7 +2,7 @@
 
 #include "model/backward.h"
 #include "model/forward.h"
-#include "simulation/scenario.h"
+#include "model/scenario.h"
 
 namespace {
 

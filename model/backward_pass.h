@@ -1,7 +1,11 @@
-#include "model/backward.h"
+// The backward pass itself, compiled twice: model/backward_scalar.cpp for any
+// x86-64 processor, model/backward_avx2.cpp with AVX2. Include it only there;
+// everything here has internal linkage, so each unit keeps its own code.
+#pragma once
 
 #include <cstring>
 
+#include "model/backward.h"
 #include "model/draw_tables.h"
 #include "model/vector_exp.h"
 
@@ -57,7 +61,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
     // belongs to its work region, a BLUE wage to the housing region).
     const bool wage_subsidy = cfg.with_scenario_code && tr.scenario.type == type_wage;
     const float one_plus_f = tr.scenario.one_plus_f;
-    auto subsidised = [wage_subsidy, one_plus_f](float wage, int r) {
+    auto subsidised = [=](float wage, int r) {
         return wage_subsidy && is_target_region(r) ? wage * one_plus_f : wage;
     };
     auto emax = [EMAX_mat](int t, int e, int X, int h, int w, int o, int s) -> float& {
@@ -342,11 +346,3 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
 }
 
 }  // namespace
-
-// Built for AVX2 as well where the processor has it: the same IEEE operations,
-// eight work regions per vector.
-__attribute__((target_clones("avx2", "default"))) void solve_emax(const Transforms& tr,
-                                                                  RowConstants& rc,
-                                                                  float* EMAX_mat, Generator& g) {
-    solve_emax_pass<kOrigins>(tr, rc, EMAX_mat, g);
-}

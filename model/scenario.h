@@ -1,5 +1,6 @@
 // The simulation type and subsidy fraction of one call of estimation in the
-// policy and lump-sum programs, with the factors derived from them.
+// policy and lump-sum programs, with the factors derived from them, and the
+// policy cost and utility totals that a run under them adds up.
 #pragma once
 
 #include <cstdint>
@@ -38,3 +39,16 @@ inline bool is_target_region(int r) { return (r & ~1) == 4; }
 
 // Work regions whose travel costs the travel-cost subsidy pays: 1, 2, 4, 5.
 inline bool is_subsidised_column(int w) { return w == 1 || w == 2 || w == 4 || w == 5; }
+
+struct ScenarioAccumulators {
+    double total_cost;
+    double utility_sum[20];
+    uint64_t utility_count[20];
+};
+
+void scenario_clear(ScenarioAccumulators& acc);
+
+// Adds one row's periods in the order of the simulation: draws ascending,
+// periods ascending; cost and best are [d * 20 + t].
+void scenario_merge_row(ScenarioAccumulators& acc, int draws, int periods, const float* cost,
+                        const float* best);
