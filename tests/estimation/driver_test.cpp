@@ -47,6 +47,7 @@ const std::string kIndex = "params_index.txt";
 const std::string kX = "x.txt";
 const std::string kFilter = "ind_filter.txt";
 const std::string kFr = "fr_params.txt";
+constexpr int kRows = 2091;
 
 // ---------------------------------------------------------------- files
 
