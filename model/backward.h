@@ -52,7 +52,8 @@ inline float logistic(float x) {
     return ex / (1.0f + ex);
 }
 
-// Fills the row's cells of EMAX_mat (kEmaxElements floats). Reads the row's
-// backward draws from randn_b_arr and makes exactly 772,800 rand01 calls.
-// Leaves rc.regional_rent deflated.
-void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g);
+// Fills the row's cells of EMAX_mat (kEmaxElements floats) from the row's
+// backward draws (kRowBackwardValues, laid out as fill_row_draws makes them)
+// and makes exactly 772,800 rand01 calls. Leaves rc.regional_rent deflated.
+void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, const float* draws,
+                Generator& g);
