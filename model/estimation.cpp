@@ -122,7 +122,7 @@ constexpr size_t kPeriodLogValues = static_cast<size_t>(kMaxForwardDraws) * kMax
 std::vector<float*> free_period_logs;  // guarded by print_mutex
 ScenarioAccumulators scenario_accumulators;
 
-float* take_period_log() {
+[[maybe_unused]] float* take_period_log() {
     std::lock_guard<std::mutex> lock(print_mutex);
     if (!free_period_logs.empty()) {
         float* log = free_period_logs.back();
