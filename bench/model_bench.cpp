@@ -22,6 +22,9 @@ namespace {
 
 float parameters[kParameters];
 float* emax = nullptr;
+float* backward_draws = nullptr;
+float* forward_draws = nullptr;
+constexpr RowDrawUse kAllDraws{true, kForwardDraws, kSlots};
 
 bool setup() {
     if (chdir(EXAMPLE_DIR) != 0) return false;
@@ -33,11 +36,29 @@ bool setup() {
     load_dynamic_indexes("params_index.txt", list);
     fill_draw_tables();
     emax = new float[kEmaxElements];
+    backward_draws = new float[kRowBackwardValues];
+    forward_draws = new float[kRowForwardValues];
     return load_dynamic_starting_point("x.txt", list, parameters);
 }
 
 void BM_fill_draw_tables(benchmark::State& state) {
     for (auto _ : state) fill_draw_tables();
+}
+
+void BM_find_draw_rows(benchmark::State& state) {
+    for (auto _ : state) find_draw_rows();
+}
+
+// One row's draws, every one (the backward pass reads them all) or what the
+// row of a likelihood evaluation reads.
+void BM_fill_row_draws(benchmark::State& state) {
+    const bool all = state.range(0) == 1;
+    int row = 0;
+    for (auto _ : state) {
+        const RowDrawUse use = all ? kAllDraws : RowDrawUse{true, kForwardDraws, PERIODS_arr[row]};
+        fill_row_draws(row, use, backward_draws, forward_draws);
+        row = (row + 97) % kRows;
+    }
 }
 
 void BM_solve_emax_row(benchmark::State& state) {
@@ -46,9 +67,10 @@ void BM_solve_emax_row(benchmark::State& state) {
     RowConstants rc;
     Generator g(1);
     int row = 0;
+    fill_row_draws(row, kAllDraws, backward_draws, forward_draws);
     for (auto _ : state) {
         init_individual(row, tr, rc);
-        solve_emax(tr, rc, emax, g);
+        solve_emax(tr, rc, emax, backward_draws, g);
         row = (row + 97) % kRows;
     }
 }
@@ -61,10 +83,11 @@ void BM_forward_simulation_row(benchmark::State& state) {
     static FitRowLog log;
     Generator g(1);
     init_individual(0, tr, rc);
-    solve_emax(tr, rc, emax, g);
+    fill_row_draws(0, kAllDraws, backward_draws, forward_draws);
+    solve_emax(tr, rc, emax, backward_draws, g);
     for (auto _ : state) {
         fit_row_begin(log, 1);
-        forward_simulation(tr, rc, emax, g, rec, &log);
+        forward_simulation(tr, rc, emax, forward_draws, g, rec, &log);
     }
 }
 
@@ -96,6 +119,8 @@ void BM_estimation(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_fill_draw_tables)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_find_draw_rows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_fill_row_draws)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_solve_emax_row)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_forward_simulation_row)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_estimation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -52,15 +52,18 @@ inline float logistic(float x) {
     return ex / (1.0f + ex);
 }
 
-// Fills the row's cells of EMAX_mat (kEmaxElements floats). Reads the row's
-// backward draws from randn_b_arr and makes exactly 772,800 rand01 calls.
-// Leaves rc.regional_rent deflated.
-void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g);
+// Fills the row's cells of EMAX_mat (kEmaxElements floats) from the row's
+// backward draws (kRowBackwardValues, laid out as fill_row_draws makes them)
+// and makes exactly 772,800 rand01 calls. Leaves rc.regional_rent deflated.
+void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, const float* draws,
+                Generator& g);
 
 // The two builds of that pass, the same IEEE operations: one for any x86-64
 // processor and one with AVX2 (eight work regions per vector, only where the
 // processor has AVX2). solve_emax calls the one chosen once at start-up
 // (backward_dispatch.cpp); the pass itself is in backward_pass.h.
-void solve_emax_scalar(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g);
-void solve_emax_avx2(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g);
+void solve_emax_scalar(const Transforms& tr, RowConstants& rc, float* EMAX_mat, const float* draws,
+                       Generator& g);
+void solve_emax_avx2(const Transforms& tr, RowConstants& rc, float* EMAX_mat, const float* draws,
+                     Generator& g);
 bool solve_emax_uses_avx2();

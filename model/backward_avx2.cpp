@@ -3,6 +3,7 @@
 // without contraction into fused multiply-adds.
 #include "model/backward_pass.h"
 
-void solve_emax_avx2(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g) {
-    solve_emax_pass<kOrigins>(tr, rc, EMAX_mat, g);
+void solve_emax_avx2(const Transforms& tr, RowConstants& rc, float* EMAX_mat, const float* draws,
+                     Generator& g) {
+    solve_emax_pass<kOrigins>(tr, rc, EMAX_mat, draws, g);
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-using Pass = void (*)(const Transforms&, RowConstants&, float*, Generator&);
+using Pass = void (*)(const Transforms&, RowConstants&, float*, const float*, Generator&);
 
 // The AVX2 build where the processor has it, decided once before main runs.
 Pass choose_pass() {
@@ -14,8 +14,9 @@ const Pass pass = choose_pass();
 
 }  // namespace
 
-void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, Generator& g) {
-    pass(tr, rc, EMAX_mat, g);
+void solve_emax(const Transforms& tr, RowConstants& rc, float* EMAX_mat, const float* draws,
+                Generator& g) {
+    pass(tr, rc, EMAX_mat, draws, g);
 }
 
 bool solve_emax_uses_avx2() { return pass == solve_emax_avx2; }

@@ -42,11 +42,9 @@ inline float max_lanes(const float* v) {
 // retention and offer draws, housing utility) is formed once per draw.
 template <int NX>
 __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr, RowConstants& rc,
-                                                          float* EMAX_mat, Generator& g) {
+                                                          float* EMAX_mat, const float* draws,
+                                                          Generator& g) {
     constexpr bool kLumpSum = NX > 1;
-    const float* draws = &randn_b_arr[0][0][0][0][0];
-    constexpr size_t kTableSize = static_cast<size_t>(kBackwardDraws) * kRows * kCell;
-    const int I = rc.row;
     const float MC = rc.moving_cost;
     const float TM = rc.terminal_multiplier;
     const float A = rc.annuity_factor;
@@ -155,12 +153,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
 
             g.fill_rand01(uniforms_te, kBackwardDraws * 112);
             for (int k = 0; k < kBackwardDraws; ++k) {
-                // Period 20 takes the values that follow slot 19 in storage
-                // order; the very last cell of the table wraps to its start.
-                size_t base = (static_cast<size_t>(k) * kRows + I) * kCell +
-                              static_cast<size_t>(t) * (kRegions * kComponents);
-                if (base >= kTableSize) base -= kTableSize;
-                const float* shocks = draws + base;
+                const float* shocks = draws + k * kBackwardStride + t * kSlotValues;
 
                 // The draw's 112 uniforms, in the stream's order: per region
                 // the retention pairs of q = 0..5, then the four offers.

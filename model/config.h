@@ -8,18 +8,18 @@
 #include <cstdint>
 
 enum class CommandLineKind { tag_form, dx_form, policy_form, lump_sum_form };
-enum class ForwardTableStorage { fixed_table, heap };
-enum class BackwardDrawStorage { stored, discarded };
+enum class DrawStorage { per_row, stored };
 enum class EmaxLayout { standard, lump_sum };
 enum class InitialStateKind { fixed_initial_state, random_initial_state };
 enum class TraceKind { none, choice_trace, wage_trace, rent_trace };
 
 struct Config {
     CommandLineKind command_line_kind;
-    // Shape of the draw-table fill.
+    // Forward draws per cell of the stream's draw fill; whether each worker
+    // makes a row's draws when it runs the row, or all rows are made once
+    // and kept.
     int forward_table_draws;
-    ForwardTableStorage forward_table_storage;
-    BackwardDrawStorage backward_draw_storage;
+    DrawStorage draw_storage;
     // Model phases.
     bool with_backward_induction;
     EmaxLayout emax_layout;
@@ -53,8 +53,7 @@ struct Config {
 inline constexpr Config likelihood_evaluation_config{
     .command_line_kind = CommandLineKind::tag_form,
     .forward_table_draws = 100,
-    .forward_table_storage = ForwardTableStorage::fixed_table,
-    .backward_draw_storage = BackwardDrawStorage::stored,
+    .draw_storage = DrawStorage::per_row,
     .with_backward_induction = true,
     .emax_layout = EmaxLayout::standard,
     .forward_draw_count = {100, 100, 100},
@@ -78,6 +77,8 @@ inline constexpr Config standard_errors_config = [] {
     c.command_line_kind = CommandLineKind::dx_form;
     c.with_contribution_line = true;
     c.with_fit_report = false;
+    // 154 evaluations with the same draws: made once and kept.
+    c.draw_storage = DrawStorage::stored;
     return c;
 }();
 
@@ -87,7 +88,6 @@ inline constexpr Config standard_errors_config = [] {
 inline constexpr Config fixed_state_simulation_wage_trace_config = [] {
     Config c = likelihood_evaluation_config;
     c.forward_table_draws = 333;
-    c.backward_draw_storage = BackwardDrawStorage::discarded;
     c.with_backward_induction = false;
     c.forward_draw_count[0] = c.forward_draw_count[1] = c.forward_draw_count[2] = 333;
     c.initial_state_kind = InitialStateKind::random_initial_state;
@@ -102,7 +102,6 @@ inline constexpr Config policy_simulation_config = [] {
     Config c = likelihood_evaluation_config;
     c.command_line_kind = CommandLineKind::policy_form;
     c.forward_table_draws = 605;
-    c.forward_table_storage = ForwardTableStorage::heap;
     c.forward_draw_count[0] = 85;
     c.forward_draw_count[1] = 605;
     c.forward_draw_count[2] = 310;

@@ -71,8 +71,26 @@ float policy_cost(const Transforms& tr, const RowConstants& rc, int h, int q, in
 
 }  // namespace
 
+void skip_forward_simulation(const Transforms& tr, int row, Generator& g) {
+    const int D = forward_draw_count(row);
+    const int H = simulation_horizon(tr, PERIODS_arr[row]);
+    const int per_path = kForwardRand01PerRegion * kRegions * H;
+    if constexpr (cfg.initial_state_kind == InitialStateKind::random_initial_state) {
+        // The path's occupation, then its housing region, the work region of
+        // a WHITE path and the path's periods.
+        float skipped[2 + kForwardRand01PerRegion * kRegions * kMaxPeriods];
+        for (int d = 0; d < D; ++d) {
+            const int o = category_of(g.next(), kOccupationScale, 3);
+            g.fill_rand01(skipped, 1 + (o == WHITE ? 1 : 0) + per_path);
+        }
+    } else {
+        g.discard(static_cast<uint64_t>(D) * per_path);
+    }
+}
+
 void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
-                        Generator& g, ForwardRecords& rec, const RowOutputs& out) {
+                        const float* draws, Generator& g, ForwardRecords& rec,
+                        const RowOutputs& out) {
     FitRowLog* fit = out.fit;
     const int row = rc.row;
     const int D = forward_draw_count(row);
@@ -152,7 +170,7 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             h = category_of(g.next(), kRegionScale, 7);
             if (o == WHITE) wp = category_of(g.next(), kRegionScale, 7);
         }
-        const float* draw_row = &randn_f_arr[d][row][0][0][0];
+        const float* draw_row = draws + d * kForwardStride;
         for (int t = 0; t < H; ++t) {
             const float* rent = rent_path[t];
             const float over40 = (static_cast<float>(t) * 0.5f + rc.AGE > 39.5f) ? 1.0f : 0.0f;
@@ -164,7 +182,7 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                              over40 * tr.wage_coef_over40 + tr.blue_wage_experience_sq * e2;
             const float pW = P_W_ERROR[qW] * tr.wage_persistence_white;
             const float pB = P_W_ERROR[qB] * tr.wage_persistence_blue;
-            const float* shocks = draw_row + t * (kRegions * kComponents);
+            const float* shocks = draw_row + t * kSlotValues;
             const float unemployment_flow = expf(shocks[h * 3 + 0] * tr.unemployment_utility);
             const float* next_e = EMAX_mat + emax_index(t + 1, e, 0, 0, 0, 0);
             const float* next_e1 = EMAX_mat + emax_index(t + 1, e + 1, 0, 0, 0, 0);

@@ -79,12 +79,21 @@ struct RowOutputs {
 // choice_value into column t of sim_choice_prob.
 void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[][kMaxPeriods]);
 
+// Simulates the row's paths from its forward draws (kRowForwardValues, laid
+// out as fill_row_draws makes them: draws d < D of slots t < H are read).
 void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
-                        Generator& g, ForwardRecords& rec, const RowOutputs& out);
+                        const float* draws, Generator& g, ForwardRecords& rec,
+                        const RowOutputs& out);
+
+// Advances g over the rand01 calls that forward_simulation of the row makes,
+// drawing only what decides their number: each path's occupation value with
+// random initial states.
+void skip_forward_simulation(const Transforms& tr, int row, Generator& g);
 
 inline void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
-                               Generator& g, ForwardRecords& rec, FitRowLog* fit) {
+                               const float* draws, Generator& g, ForwardRecords& rec,
+                               FitRowLog* fit) {
     RowOutputs out;
     out.fit = fit;
-    forward_simulation(tr, rc, EMAX_mat, g, rec, out);
+    forward_simulation(tr, rc, EMAX_mat, draws, g, rec, out);
 }

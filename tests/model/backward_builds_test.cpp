@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRow = 700;  // type block 1; period 20 reads the next row's draws
+constexpr int kRow = 700;  // type block 1
 
 class BackwardBuildsTest : public testing::Test {
 protected:
@@ -33,29 +33,18 @@ protected:
         init_parameters(p, tr_);
         saved_csr_ = _mm_getcsr();
         set_floating_point_mode();
-        // Shocks for every period of the row, period 20's from the next row.
-        for (int k = 0; k < kBackwardDraws; ++k)
-            for (int I : {kRow, kRow + 1}) {
-                float* v = &randn_b_arr[k][I][0][0][0];
-                saved_.insert(saved_.end(), v, v + kCell);
-                for (int i = 0; i < kCell; ++i)
-                    v[i] = 2.0f * std::sin(0.37f * static_cast<float>(i + 1) +
-                                           1.3f * static_cast<float>(k) + static_cast<float>(I));
-            }
+        // Shocks for every period of the row, period 20 included.
+        draws_.resize(kRowBackwardValues);
+        for (size_t i = 0; i < kRowBackwardValues; ++i)
+            draws_[i] = 2.0f * std::sin(0.37f * static_cast<float>(i % kBackwardStride + 1) +
+                                        1.3f * static_cast<float>(i / kBackwardStride) +
+                                        static_cast<float>(kRow));
     }
 
-    void TearDown() override {
-        const float* s = saved_.data();
-        for (int k = 0; k < kBackwardDraws; ++k)
-            for (int I : {kRow, kRow + 1}) {
-                std::memcpy(randn_b_arr[k][I], s, sizeof(DrawRow));
-                s += kCell;
-            }
-        _mm_setcsr(saved_csr_);
-    }
+    void TearDown() override { _mm_setcsr(saved_csr_); }
 
     Transforms tr_;
-    std::vector<float> saved_;
+    std::vector<float> draws_;  // the row's backward draws
     unsigned saved_csr_ = 0;
 };
 
@@ -82,8 +71,8 @@ TEST_F(BackwardBuildsTest, SameBitsAndDraws) {
         RowConstants rc_scalar = rc, rc_avx2 = rc;
         std::vector<float> scalar(kEmaxElements, 0.0f), avx2(kEmaxElements, 0.0f);
         Generator g_scalar(77), g_avx2(77);
-        solve_emax_scalar(tr_, rc_scalar, scalar.data(), g_scalar);
-        solve_emax_avx2(tr_, rc_avx2, avx2.data(), g_avx2);
+        solve_emax_scalar(tr_, rc_scalar, scalar.data(), draws_.data(), g_scalar);
+        solve_emax_avx2(tr_, rc_avx2, avx2.data(), draws_.data(), g_avx2);
         EXPECT_TRUE(g_scalar == g_avx2);
         int differing = 0, finite = 0;
         for (size_t i = 0; i < kEmaxElements; ++i) {

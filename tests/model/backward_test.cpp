@@ -84,13 +84,9 @@ std::vector<bool> written_mask() {
     return m;
 }
 
-// The three values that period 20 of row I takes for draw k and region r:
-// those that follow the row's slot 19 in the table's storage order, and for
-// the last draw of the last row the first values of the table.
-float* period20_shocks(int k, int I) {
-    if (I + 1 < kRows) return &randn_b_arr[k][I + 1][0][0][0];
-    if (k + 1 < kBackwardDraws) return &randn_b_arr[k + 1][0][0][0][0];
-    return &randn_b_arr[0][0][0][0][0];
+// The 21 shocks of draw k in period t (1..20) among a row's backward draws.
+const float* shocks_of(const float* draws, int k, int t) {
+    return draws + k * kBackwardStride + t * kSlotValues;
 }
 
 struct RowSetting {
@@ -113,13 +109,10 @@ protected:
         saved_csr_ = _mm_getcsr();
         set_floating_point_mode();
         emax_.assign(kEmaxElements, 0.0f);
+        draws_.assign(kRowBackwardValues, 0.0f);
     }
 
     void TearDown() override {
-        // Put back the draw-table rows the test wrote (the sample goes back
-        // with the fixture's snapshot).
-        for (auto it = saved_draws_.rbegin(); it != saved_draws_.rend(); ++it)
-            std::memcpy(randn_b_arr[it->k][it->I], it->values.data(), sizeof(DrawRow));
         _mm_setcsr(saved_csr_);
     }
 
@@ -152,48 +145,33 @@ protected:
             v[i] = 1.5f * std::sin(0.61f * static_cast<float>(i + 1) + 0.37f * static_cast<float>(salt));
     }
 
-    // Keeps the contents of a draw-table row before a test writes it.
-    void mark_draw_row(int k, int I) {
-        SavedDraws s{k, I, std::vector<float>(kCell)};
-        std::memcpy(s.values.data(), randn_b_arr[k][I], sizeof(DrawRow));
-        saved_draws_.push_back(std::move(s));
-    }
-
-    // Shocks for period 20 of row I: the pattern, or all 0.
-    void fill_period20_shocks(int I, bool zero = false) {
+    // Shocks for period 20 of the row: the pattern, or all 0.
+    void fill_period20_shocks(bool zero = false) {
         for (int k = 0; k < kBackwardDraws; ++k) {
-            const int next = I + 1 < kRows ? I + 1 : 0;
-            const int draw = I + 1 < kRows ? k : (k + 1) % kBackwardDraws;
-            mark_draw_row(draw, next);
-            float* v = period20_shocks(k, I);
+            float* v = draws_.data() + k * kBackwardStride + kSlots * kSlotValues;
             if (zero)
-                std::fill(v, v + kRegions * kComponents, 0.0f);
+                std::fill(v, v + kSlotValues, 0.0f);
             else
                 pattern(v, 1000 + k);
         }
     }
 
-    // Shocks for every period of row I.
-    void fill_all_shocks(int I) {
-        fill_period20_shocks(I);
-        for (int k = 0; k < kBackwardDraws; ++k) {
-            mark_draw_row(k, I);
-            for (int t = 1; t < kSlots; ++t) pattern(&randn_b_arr[k][I][t][0][0], 31 * k + t);
-        }
+    // Shocks for every period of the row.
+    void fill_all_shocks() {
+        fill_period20_shocks();
+        for (int k = 0; k < kBackwardDraws; ++k)
+            for (int t = 1; t < kSlots; ++t)
+                pattern(draws_.data() + k * kBackwardStride + t * kSlotValues, 31 * k + t);
     }
 
     static Transforms tr_;
     static bool loaded_;
     std::vector<float> emax_;
+    std::vector<float> draws_;  // the row's backward draws
 
 private:
-    struct SavedDraws {
-        int k, I;
-        std::vector<float> values;
-    };
     unsigned saved_csr_ = 0;
     SampleArraysSnapshot sample_;  // the tests set rows' columns
-    std::vector<SavedDraws> saved_draws_;
 };
 
 Transforms BackwardTest::tr_;
@@ -219,7 +197,7 @@ struct PeriodValues {
 };
 
 PeriodValues recompute_period(const Transforms& tr, const RowConstants& rc, const float* emax,
-                              int t, Generator g) {
+                              const float* draws, int t, Generator g) {
     PeriodValues out{std::vector<float>(kEmaxElements, NAN), std::vector<float>(kEmaxElements, 0.0f)};
     g.discard(uniforms_after(t));
     const bool last = t == 20;
@@ -261,7 +239,7 @@ PeriodValues recompute_period(const Transforms& tr, const RowConstants& rc, cons
         float sUE[7] = {}, sB[7][6] = {}, sW[7][7][6] = {};
         float aUE[7] = {}, aB[7][6] = {}, aW[7][7][6] = {};
         for (int k = 0; k < kBackwardDraws; ++k) {
-            const float* shock = last ? period20_shocks(k, rc.row) : &randn_b_arr[k][rc.row][t][0][0];
+            const float* shock = shocks_of(draws, k, t);
             float retW[7][6], retB[7][6], offWue[7], offBue[7], offW[7], offB[7], ue[7];
             int stateW[7][6], stateB[7][6];
             for (int r = 0; r < 7; ++r) {
@@ -378,8 +356,6 @@ TEST_F(BackwardTest, PeriodsAgainstRecomputation) {
         // Multiplier about 0 and below 0: closed alternatives stay closed.
         {"AGE 76", 7, {76}, true},
         {"AGE 80, type 3", 1500, {80, 5, 0, 1}, true},
-        // The last row: its last draw of period 20 takes the first values
-        // of the table.
         {"last row", kRows - 1, {45, 13, 0, 1}, true},
     };
     // Period 11 is the first with deflated rents for PERIODS 13.
@@ -388,17 +364,17 @@ TEST_F(BackwardTest, PeriodsAgainstRecomputation) {
         SCOPED_TRACE(c.what);
         RowConstants rc = set_row(c.row, c.setting);
         if (c.shocks)
-            fill_all_shocks(c.row);
+            fill_all_shocks();
         else
-            fill_period20_shocks(c.row, true);
+            fill_period20_shocks(true);
         const Generator start(4242);
         Generator g = start;
-        solve_emax(tr_, rc, emax_.data(), g);
+        solve_emax(tr_, rc, emax_.data(), draws_.data(), g);
         rc = set_row(c.row, c.setting);  // the rents as they were before the pass
 
         for (int t : periods) {
             SCOPED_TRACE(testing::Message() << "period " << t);
-            const PeriodValues want = recompute_period(tr_, rc, emax_.data(), t, start);
+            const PeriodValues want = recompute_period(tr_, rc, emax_.data(), draws_.data(), t, start);
             int bad = 0, compared = 0;
             for (size_t i = 0; i < kEmaxElements; ++i) {
                 if (std::isnan(want.value[i])) continue;  // not a cell of period t
@@ -423,9 +399,9 @@ TEST_F(BackwardTest, AgesBeyond75GiveFiniteEntries) {
         SCOPED_TRACE(testing::Message() << "AGE " << setting.AGE);
         RowConstants rc = set_row(row, setting);
         ASSERT_LE(rc.terminal_multiplier, 1e-5f);
-        fill_all_shocks(row);
+        fill_all_shocks();
         Generator g(99);
-        solve_emax(tr_, rc, emax_.data(), g);
+        solve_emax(tr_, rc, emax_.data(), draws_.data(), g);
         int bad = 0;
         for_each_written_cell([&](int t, int e, int h, int w, int o, int s) {
             const float v = emax_[emax_index(t, e, h, w, o, s)];
@@ -446,7 +422,7 @@ TEST_F(BackwardTest, ExactDrawCountPerRow) {
         Generator g(12345);
         g.discard(777);
         Generator expected = g, one_short = g;
-        solve_emax(tr_, rc, emax_.data(), g);
+        solve_emax(tr_, rc, emax_.data(), draws_.data(), g);
         expected.discard(772800);
         one_short.discard(772799);
         EXPECT_TRUE(g == expected);
@@ -460,18 +436,18 @@ TEST_F(BackwardTest, ReproducibleAndIndependentOfTableContents) {
     // itself, so the written cells agree bit for bit, and every other cell
     // keeps what it held.
     const int row = 30;
-    fill_all_shocks(row);
+    fill_all_shocks();
     const Generator start(2024);
     const float kFill = 3e30f;
 
     RowConstants rc = set_row(row, {52, 9});
     Generator ga = start;
-    solve_emax(tr_, rc, emax_.data(), ga);
+    solve_emax(tr_, rc, emax_.data(), draws_.data(), ga);
 
     std::vector<float> other(kEmaxElements, kFill);
     rc = set_row(row, {52, 9});  // init_individual again: the pass deflated the rents
     Generator gb = start;
-    solve_emax(tr_, rc, other.data(), gb);
+    solve_emax(tr_, rc, other.data(), draws_.data(), gb);
     EXPECT_TRUE(ga == gb);
 
     const std::vector<bool> written = written_mask();
@@ -498,7 +474,7 @@ TEST_F(BackwardTest, RentsDeflateOnlyBeforeTheLastObservedPeriod) {
         float base[7];
         std::memcpy(base, rc.regional_rent_base, sizeof base);
         Generator g(7);
-        solve_emax(tr_, rc, emax_.data(), g);
+        solve_emax(tr_, rc, emax_.data(), draws_.data(), g);
         for (int h = 0; h < 7; ++h) {
             float want = base[h];
             for (int n = 0; n < divisions; ++n) want = want / (1.0f + tr_.rent_growth[h]);

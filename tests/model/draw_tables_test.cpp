@@ -1,6 +1,7 @@
 #include "model/draw_tables.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <vector>
@@ -61,26 +62,122 @@ TEST(DrawTables, DiscardedBackwardDrawsStillConsumeTheStream) {
     EXPECT_EQ(f[0], deviates(31)[30]);
 }
 
-TEST(DrawTables, ParallelFillEqualsTheSequentialFill) {
-    // Fill the process-wide tables, then repeat the fill row by row on one
-    // row's worth of scratch: every value and the final stream position agree.
-    fill_draw_tables();
-    const Generator after_fill = model_stream;
-    constexpr int D = 100;
-    std::vector<float> b(kBackwardDraws * kCell), f(D * kCell);
+// The row starts found with `threads` threads, and the stream after them.
+std::vector<Generator> row_starts_with(int threads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    find_draw_rows();
+    omp_set_num_threads(saved);
+    std::vector<Generator> starts;
+    for (int I = 0; I <= kRows; ++I) starts.push_back(draw_row_start(I));
+    starts.push_back(model_stream);
+    return starts;
+}
+
+TEST(DrawTables, RowStartsDoNotDependOnTheThreads) {
+    const std::vector<Generator> one = row_starts_with(1);
+    const std::vector<Generator> many = row_starts_with(omp_get_num_procs() > 2 ? omp_get_num_procs() : 3);
+    for (int I = 0; I <= kRows; ++I) ASSERT_TRUE(one[I] == many[I]) << "row " << I;
+    EXPECT_TRUE(one[kRows + 1] == one[kRows]) << "the stream goes on after the last row";
+    EXPECT_TRUE(many[kRows + 1] == many[kRows]);
+}
+
+TEST(DrawTables, RowsFilledOnTheirOwnEqualTheWholeTableFill) {
+    // The whole-table fill in stream order, one row at a time on one row's
+    // worth of scratch, against each row filled from its own start; period
+    // 20 of a row against slot 0 of the next row (of row 0 and the next draw
+    // for the last row), and the stream after the last row.
+    find_draw_rows();
+    constexpr RowDrawUse kAll{true, kForwardDraws, kSlots};
+    std::vector<float> b(kBackwardDraws * kCell), f(kForwardDraws * kCell);
+    std::vector<float> rb(kRowBackwardValues), rf(kRowForwardValues);
+    std::vector<float> period20(kBackwardDraws * kSlotValues);  // of the row before
+    std::vector<float> row0_slot0(kBackwardDraws * kSlotValues);
+    auto slot0 = [&b](int k) { return &b[k * kCell]; };
     Generator g(12345);
     NormalState ns;
     for (int I = 0; I < kRows; ++I) {
-        fill_row(g, ns, b.data(), f.data(), D, 1, 0);
-        for (int k = 0; k < kBackwardDraws; ++k)
-            ASSERT_EQ(std::memcmp(&randn_b_arr[k][I][0][0][0], &b[k * kCell], kCell * sizeof(float)), 0)
+        ASSERT_TRUE(g == draw_row_start(I)) << "start of row " << I;
+        fill_row(g, ns, b.data(), f.data(), kForwardDraws, 1, 0);
+        fill_row_draws(I, kAll, rb.data(), rf.data());
+        for (int k = 0; k < kBackwardDraws; ++k) {
+            ASSERT_EQ(std::memcmp(&rb[k * kBackwardStride], &b[k * kCell], kCell * sizeof(float)), 0)
                 << "backward draw " << k << " of row " << I;
-        for (int k = 0; k < D; ++k)
-            ASSERT_EQ(std::memcmp(&randn_f_arr[k][I][0][0][0], &f[k * kCell], kCell * sizeof(float)), 0)
-                << "forward draw " << k << " of row " << I;
+            if (I > 0)
+                ASSERT_EQ(std::memcmp(&period20[k * kSlotValues], slot0(k), kSlotValues * sizeof(float)), 0)
+                    << "period 20 of draw " << k << " of row " << I - 1;
+            else
+                std::memcpy(&row0_slot0[k * kSlotValues], slot0(k), kSlotValues * sizeof(float));
+            std::memcpy(&period20[k * kSlotValues], &rb[k * kBackwardStride + kCell],
+                        kSlotValues * sizeof(float));
+        }
+        ASSERT_EQ(std::memcmp(rf.data(), f.data(), f.size() * sizeof(float)), 0) << "forward draws of row " << I;
     }
-    EXPECT_TRUE(g == after_fill);
+    for (int k = 0; k < kBackwardDraws; ++k) {
+        const int from = (k + 1) % kBackwardDraws;
+        EXPECT_EQ(std::memcmp(&period20[k * kSlotValues], &row0_slot0[from * kSlotValues],
+                              kSlotValues * sizeof(float)),
+                  0)
+            << "period 20 of draw " << k << " of the last row";
+    }
+    EXPECT_TRUE(g == draw_row_start(kRows));
+    EXPECT_TRUE(g == model_stream);
     EXPECT_EQ(ns.use_last, 0);
+}
+
+TEST(DrawTables, ARowMakesOnlyTheDrawsItReads) {
+    // What a row reads equals the whole row's fill; what it does not read is
+    // left as it was.
+    find_draw_rows();
+    constexpr RowDrawUse kAll{true, kForwardDraws, kSlots};
+    std::vector<float> all_b(kRowBackwardValues), all_f(kRowForwardValues);
+    const RowDrawUse uses[] = {{false, kForwardDraws, 13}, {true, 37, 5}, {false, 1, 1},
+                               {true, 0, 0},             {false, 85, kSlots}, {true, kForwardDraws, 7}};
+    const float kUntouched = -1234.5f;
+    for (const int I : {0, 1, 696, 697, 1500, kRows - 1}) {
+        fill_row_draws(I, kAll, all_b.data(), all_f.data());
+        for (const RowDrawUse& use : uses) {
+            SCOPED_TRACE(testing::Message() << "row " << I << ", backward " << use.backward << ", "
+                                            << use.forward_draws << " draws of " << use.forward_slots
+                                            << " slots");
+            std::vector<float> rb(kRowBackwardValues, kUntouched), rf(kRowForwardValues, kUntouched);
+            fill_row_draws(I, use, use.backward ? rb.data() : nullptr, rf.data());
+            if (use.backward) {
+                EXPECT_EQ(std::memcmp(rb.data(), all_b.data(), rb.size() * sizeof(float)), 0);
+            }
+            int bad = 0;
+            for (int d = 0; d < kForwardDraws; ++d)
+                for (int c = 0; c < kCell; ++c) {
+                    const bool read = d < use.forward_draws && c / kSlotValues < use.forward_slots;
+                    const float want = read ? all_f[d * kForwardStride + c] : kUntouched;
+                    if (std::memcmp(&rf[d * kForwardStride + c], &want, sizeof want) != 0 && bad++ < 3)
+                        ADD_FAILURE() << "draw " << d << ", value " << c << ": " << rf[d * kForwardStride + c];
+                }
+            EXPECT_EQ(bad, 0);
+        }
+    }
+}
+
+TEST(DrawTables, SkippedDeviatesEndWhereTheCallsEnd) {
+    // From a fresh pair or with a cached deviate, even and odd counts, short
+    // and long: the generator, the cache and the next deviates agree with
+    // those of n calls.
+    for (const bool cached : {false, true}) {
+        for (const uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 8ull, 9ull, 100ull, 605ull, 5000ull, 12345ull}) {
+            SCOPED_TRACE(testing::Message() << n << " deviates, cached " << cached);
+            Generator a(777), b(777);
+            NormalState as, bs;
+            if (cached) {
+                randn01(a, as);
+                randn01(b, bs);
+            }
+            for (uint64_t i = 0; i < n; ++i) randn01(a, as);
+            skip_deviates(b, bs, n);
+            EXPECT_TRUE(a == b);
+            ASSERT_EQ(as.use_last, bs.use_last);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(randn01(a, as), randn01(b, bs)) << "deviate " << i << " after";
+        }
+    }
 }
 
 TEST(DrawTables, PolarScanCountsTriesOfTwoValues) {

@@ -165,15 +165,18 @@ TEST_P(FirstRowsTest, PassesStartAndEndWhereTheDumpSays) {
     // The records are large: keep them off the stack.
     auto rec = std::make_unique<ForwardRecords>();
     FitRowLog fit;
+    std::vector<float> backward(kRowBackwardValues), forward(kRowForwardValues);
     Generator g = model_stream;
     for (int row = 0; row < 10; ++row) {
         RowConstants rc;
         init_individual(row, tr_, rc);
+        fill_row_draws(row, RowDrawUse{true, forward_draw_count(row), PERIODS_arr[row]},
+                       backward.data(), forward.data());
         run_pass(dump[2 * row], row, "backward", g,
-                 [&](Generator& s) { solve_emax(tr_, rc, emax_.data(), s); });
+                 [&](Generator& s) { solve_emax(tr_, rc, emax_.data(), backward.data(), s); });
         run_pass(dump[2 * row + 1], row, "forward", g, [&](Generator& s) {
             fit_row_begin(fit, rc.filter_flag);
-            forward_simulation(tr_, rc, emax_.data(), s, *rec, &fit);
+            forward_simulation(tr_, rc, emax_.data(), forward.data(), s, *rec, &fit);
         });
         if (row == 0) {
             SCOPED_TRACE("row 0's records");

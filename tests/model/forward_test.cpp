@@ -84,8 +84,8 @@ TEST(SmoothingChoiceProb, AddsNormalisedWeightsToItsColumnOnly) {
 }
 
 // ---------------------------------------------------------------------------
-// forward_simulation on hand-set rows, a zero value table and draw tables
-// that are zero except where a test fills them.
+// forward_simulation on hand-set rows, a zero value table and draws that are
+// zero except where a test fills them.
 
 constexpr int kDraws = 100;
 constexpr uint64_t kRand01PerPeriod = 42 * kDraws;
@@ -107,12 +107,9 @@ protected:
         p[96] = 1.0f;
         init_parameters(p, tr);
         std::memset(&rec, 0x7f, sizeof rec);  // finite garbage the row must clear
+        draws.assign(kRowForwardValues, 0.0f);
     }
 
-    void TearDown() override {
-        for (int row : filled_rows)
-            for (int d = 0; d < kDraws; ++d) std::memset(randn_f_arr[d][row], 0, sizeof(DrawRow));
-    }
 
     // Sets the row's columns, forms its constants and simulates it.
     void simulate(int row, int periods, Generator& g) {
@@ -120,17 +117,17 @@ protected:
         AGE_arr[row] = 20;
         init_individual(row, tr, rc);
         fit_row_begin(fit, 1);
-        forward_simulation(tr, rc, emax.data(), g, rec, &fit);
+        forward_simulation(tr, rc, emax.data(), draws.data(), g, rec, &fit);
     }
 
-    // Shock tables of one row that change from period to period.
-    void fill_period_shocks(int row) {
-        filled_rows.push_back(row);
+    // Shocks of the row that change from period to period.
+    void fill_period_shocks() {
         for (int d = 0; d < kDraws; ++d)
             for (int t = 0; t < kSlots; ++t)
                 for (int r = 0; r < 7; ++r) {
-                    randn_f_arr[d][row][t][r][1] = white_shock(t, r);
-                    randn_f_arr[d][row][t][r][2] = blue_shock(t, r);
+                    float* cell = draws.data() + d * kForwardStride + t * kSlotValues + r * kComponents;
+                    cell[1] = white_shock(t, r);
+                    cell[2] = blue_shock(t, r);
                 }
     }
     static float white_shock(int t, int r) { return 0.03f * (t + 1) + 0.002f * r; }
@@ -142,9 +139,9 @@ protected:
     Transforms tr;
     RowConstants rc;
     std::vector<float> emax;
+    std::vector<float> draws;  // the row's forward draws
     ForwardRecords rec;
     FitRowLog fit;
-    std::vector<int> filled_rows;
 };
 
 TEST_F(ForwardTest, DrawCountAndLastPeriodRents) {
@@ -254,7 +251,7 @@ TEST_F(ForwardTest, WageIsRecordedInTheOverridePeriodOrTheLastOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.row) + " PERIODS " + std::to_string(c.periods));
         std::memset(&rec, 0x7f, sizeof rec);
-        fill_period_shocks(c.row);
+        fill_period_shocks();
         Generator g(1000 + c.row);
         simulate(c.row, c.periods, g);
         int employed = 0;
