@@ -6,5 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release
 cmake --build build-clang -j"$(nproc)"
-# The driver tier (start-up failures) runs in the g++ build.
-ctest --test-dir build-clang --output-on-failure -E '^driver\.' "$@"
+# The unit and reference tiers; the driver tier runs under clang in
+# tools/test-sanitize.sh, and the docs tier in the g++ build.
+ctest --test-dir build-clang --output-on-failure -L '^(unit|reference)$' "$@"
