@@ -77,7 +77,7 @@ bool allocate_workers() {
         }
     }
     if (!ok) {
-        std::fprintf(stderr, "failed to allocate the value tables\n");
+        std::fprintf(stderr, "failed to allocate the value table\n");
         std::exit(255);
     }
     return ok;
