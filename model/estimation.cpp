@@ -121,7 +121,7 @@ bool row_done[kRows];
 // used again.
 constexpr size_t kPeriodLogValues = static_cast<size_t>(kMaxForwardDraws) * kMaxPeriods;
 std::vector<float*> free_period_logs;  // guarded by print_mutex
-ScenarioAccumulators scenario_accumulators;
+[[maybe_unused]] ScenarioAccumulators scenario_accumulators;  // builds with the report
 
 [[maybe_unused]] float* take_period_log() {
     std::lock_guard<std::mutex> lock(print_mutex);
