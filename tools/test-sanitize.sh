@@ -39,7 +39,7 @@ show_reports() {
 trap 'show_reports || true' ERR
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^(reference_|policy_simulation_|driver\.)'
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -L '^unit$'
 # A driver test starts up to four programs at once, each over 2 GB: one test
 # at a time.
 ctest --test-dir "$build" --output-on-failure -L '^driver$'
