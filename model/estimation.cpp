@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -120,7 +121,8 @@ bool row_done[kRows];
 // its buffer from its run until its turn in the merge; merged buffers are
 // used again.
 constexpr size_t kPeriodLogValues = static_cast<size_t>(kMaxForwardDraws) * kMaxPeriods;
-std::vector<float*> free_period_logs;  // guarded by print_mutex
+std::vector<std::unique_ptr<float[]>> period_logs;  // every buffer made; guarded by print_mutex
+std::vector<float*> free_period_logs;                // those not held by a row; guarded too
 [[maybe_unused]] ScenarioAccumulators scenario_accumulators;  // builds with the report
 
 [[maybe_unused]] float* take_period_log() {
@@ -132,9 +134,13 @@ std::vector<float*> free_period_logs;  // guarded by print_mutex
     }
     float* log = new (std::nothrow) float[2 * kPeriodLogValues];
     if (log == nullptr) {
+        // Other workers are still running: end without the exit handlers,
+        // which would free buffers in use. Printing waits on print_mutex.
+        std::fflush(stdout);
         std::fprintf(stderr, "failed to allocate the policy-cost records\n");
-        std::exit(255);
+        std::_Exit(255);
     }
+    period_logs.emplace_back(log);
     return log;
 }
 
