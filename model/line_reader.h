@@ -24,8 +24,9 @@ struct LineFile {
     bool blank_before_break = true;
     // The offending line follows "line[<number>]: " rather than "line: ".
     bool numbered_offending_line = true;
-    // Running out of lines is no failure: the loop stops with success and
-    // prints nothing. A line too long still fails.
+    // The end of the file, or a failed read, before the last line is no
+    // failure: the loop stops with success and prints nothing. A line too
+    // long still fails.
     bool may_end_early = false;
 };
 
