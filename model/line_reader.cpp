@@ -61,12 +61,16 @@ bool LineReader::read_or_end(unsigned line) {
     return true;
 }
 
-void LineReader::wrong_format(int count, unsigned line, bool blank_before_break) const {
-    if (blank_before_break)
+void LineReader::wrong_format(int count, unsigned line, const LineFile& format) const {
+    if (format.blank_before_break)
         std::printf("wrong format in file %s number of columns: %d \n", name, count);
     else
         std::printf("wrong format in file %s number of columns: %d\n", name, count);
-    std::printf("line[%hu]: %s\n", static_cast<unsigned short>(line), line_buffer);
+    if (format.numbered_offending_line)
+        std::printf("line[%hu]: %s\n", static_cast<unsigned short>(line), line_buffer);
+    else
+        std::printf("line: %s\n", line_buffer);
+    if (format.format_hint != nullptr) std::fputs(format.format_hint, stdout);
 }
 
 void LineReader::out_of_range(unsigned line, int column, long value) const {

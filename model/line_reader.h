@@ -1,9 +1,41 @@
 // Line-by-line reading of the input files into the 2048-byte line buffer,
-// with the messages every loader shares.
+// with the messages every loader shares, and the one loop that all the
+// loaders run: a file is described by a LineFile, its lines by a scan and a
+// keep step.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+// What one input file looks like to the line loop, and how its messages read.
+struct LineFile {
+    // Printed with the file name when the file cannot be opened.
+    const char* open_failure;
+    // Lines read at most; a keep step may end the file earlier.
+    unsigned lines;
+    // Values every line must convert; another count is a wrong format.
+    int columns;
+    // Printed as it is after the wrong-format lines, or nothing.
+    const char* format_hint = nullptr;
+    // The read-error and too-long lines print the line number with "%d"
+    // (the parameter files) rather than "%hu".
+    bool line_numbers_as_int = false;
+    // The wrong-format line ends in " \n" rather than "\n".
+    bool blank_before_break = true;
+    // The offending line follows "line[<number>]: " rather than "line: ".
+    bool numbered_offending_line = true;
+    // The end of the file, or a failed read, before the last line is no
+    // failure: the loop stops with success and prints nothing. A line too
+    // long still fails.
+    bool may_end_early = false;
+};
+
+// What a keep step tells the loop after a line.
+enum class LineOutcome {
+    more,    // read the next line
+    last,    // the file is complete with this line
+    failed,  // the step printed why; the load fails
+};
 
 struct LineReader {
     FILE* file = nullptr;
@@ -32,8 +64,8 @@ struct LineReader {
     bool read_or_end(unsigned line);
     bool ended = false;
 
-    // Prints the wrong-format line and the offending line.
-    void wrong_format(int count, unsigned line, bool blank_before_break = true) const;
+    // Prints the wrong-format line, the offending line and the file's hint.
+    void wrong_format(int count, unsigned line, const LineFile& format) const;
 
     // An integer field whose value does not fit its target, or that the
     // model would use as an index outside its table: prints the out-of-range
@@ -51,3 +83,32 @@ private:
     Got next_line();
     void too_long(unsigned line, bool line_as_int);
 };
+
+// Reads the file line by line. For each line, scan(text, line) converts its
+// values and returns how many it converted, as sscanf does; when that is the
+// file's column count, keep(reader, line) checks and stores them. Returns
+// true when every line was kept; on failure the reason has been printed.
+template <class Scan, class Keep>
+bool read_line_file(const char* file_name, const LineFile& format, Scan&& scan, Keep&& keep) {
+    LineReader in;
+    if (!in.open(file_name, format.open_failure)) return false;
+    for (unsigned l = 0; l < format.lines; ++l) {
+        if (format.may_end_early) {
+            if (!in.read_or_end(l)) return false;
+            if (in.ended) return true;
+        } else if (!in.read(l, format.line_numbers_as_int)) {
+            return false;
+        }
+        const int n = scan(static_cast<const char*>(in.line_buffer), l);
+        if (n != format.columns) {
+            in.wrong_format(n, l, format);
+            return false;
+        }
+        switch (keep(static_cast<const LineReader&>(in), l)) {
+            case LineOutcome::more: break;
+            case LineOutcome::last: return true;
+            case LineOutcome::failed: return false;
+        }
+    }
+    return true;
+}

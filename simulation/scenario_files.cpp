@@ -7,39 +7,48 @@
 
 float FR[7];
 
+namespace {
+
+constexpr LineFile kIndividualFilterFile{
+    .open_failure = "failed to open individual filter file %s\n",
+    .lines = kRows,
+    .columns = 1,
+};
+
+// One line; a file that ends before it (or cannot be read) is accepted.
+constexpr LineFile kFutureInterestFile{
+    .open_failure = "failed to open future intrest file %s\n",
+    .lines = 1,
+    .columns = 7,
+    .numbered_offending_line = false,
+    .may_end_early = true,
+};
+
+}  // namespace
+
 bool load_individual_filter(const char* file_name) {
-    LineReader in;
-    if (!in.open(file_name, "failed to open individual filter file %s\n")) return false;
-    for (unsigned l = 0; l < kRows; ++l) {
-        if (!in.read(l)) return false;
-        long value = 0;
-        const int n = std::sscanf(in.line_buffer, "%ld", &value);
-        if (n != 1) {
-            in.wrong_format(n, l);
-            return false;
-        }
-        if (!in.in_range(value, 0, 65535, l, 1)) return false;
+    long value = 0;
+    const auto scan = [&](const char* text, unsigned) {
+        return std::sscanf(text, "%ld", &value);
+    };
+    const auto keep = [&](const LineReader& in, unsigned l) {
+        if (!in.in_range(value, 0, 65535, l, 1)) return LineOutcome::failed;
         IND_FILTER_arr[l] = static_cast<uint16_t>(value);
         if (IND_FILTER_arr[l] != 0 && IND_FILTER_arr[l] != 1) {
             std::printf("line[%hu]: expected values for filter are 0/1 only (%hu)\n",
                         static_cast<unsigned short>(l), IND_FILTER_arr[l]);
-            return false;
+            return LineOutcome::failed;
         }
-    }
-    return true;
+        return LineOutcome::more;
+    };
+    return read_line_file(file_name, kIndividualFilterFile, scan, keep);
 }
 
 bool load_future_interest(const char* file_name) {
-    LineReader in;
-    if (!in.open(file_name, "failed to open future intrest file %s\n")) return false;
-    if (!in.read_or_end(0)) return false;
-    if (in.ended) return true;
-    const int n = std::sscanf(in.line_buffer, "%f%f%f%f%f%f%f", &FR[0], &FR[1], &FR[2], &FR[3],
-                              &FR[4], &FR[5], &FR[6]);
-    if (n != 7) {
-        std::printf("wrong format in file %s number of columns: %d \n", file_name, n);
-        std::printf("line: %s\n", in.line_buffer);
-        return false;
-    }
-    return true;
+    const auto scan = [](const char* text, unsigned) {
+        return std::sscanf(text, "%f%f%f%f%f%f%f", &FR[0], &FR[1], &FR[2], &FR[3], &FR[4], &FR[5],
+                           &FR[6]);
+    };
+    const auto keep = [](const LineReader&, unsigned) { return LineOutcome::more; };
+    return read_line_file(file_name, kFutureInterestFile, scan, keep);
 }
