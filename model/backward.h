@@ -9,8 +9,7 @@
 #include "model/generator.h"
 #include "model/row_constants.h"
 #include "model/transforms.h"
-
-enum Occupation { UE = 0, WHITE = 1, BLUE = 2 };
+#include "model/vocabulary.h"
 
 // EMAX_mat[t 0..20][e 0..21][h][w][o][s 0..5], row-major; the lump-sum
 // layout puts the origin X 0..6 of the lump-sum term between e and h.
@@ -35,9 +34,8 @@ inline float lump_sum_term(int a, int b) {
     return 0.0f;
 }
 
-inline constexpr float P_W_ERROR[6] = {0.0f,      -1.281551f, -0.524401f,
-                                       0.0f,      0.524401f,  1.281551f};
-inline constexpr float discount_factor = 0.985f;
+inline constexpr float P_W_ERROR[kWageErrorStates] = {0.0f,     -1.281551f, -0.524401f,
+                                                      0.0f,     0.524401f,  1.281551f};
 inline constexpr int kBackwardRand01PerRow = 772800;
 
 // The wage-error state of a carried shock: strict comparisons, a value on a

@@ -40,6 +40,15 @@ inline float max_lanes(const float* v) {
 // The pass, for NX origins of the lump-sum term (1: the standard table, no
 // term). Everything that does not depend on the origin (shocks, wages,
 // retention and offer draws, housing utility) is formed once per draw.
+//
+// Summation order: the wage index, the housing utility and the values of the
+// alternatives are sums of the same terms as in forward_simulation, but
+// grouped differently (here IW = e2 term + (base + over40 term) + e term and
+// hu = (region - rent) + married; there IW = e term + base + over40 term +
+// e2 term and hu = (married - rent) + region). That is deliberate: float
+// addition is not associative, and each pass keeps the order the reference
+// outputs were made with. Bringing one into the other's order changes the
+// last bits of values and, through near-ties, choices and printed figures.
 template <int NX>
 __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr, RowConstants& rc,
                                                           float* EMAX_mat, const float* draws,
@@ -153,6 +162,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
 
             g.fill_rand01(uniforms_te, kBackwardDraws * 112);
             for (int k = 0; k < kBackwardDraws; ++k) {
+                // t = 20 reads the slot past the row's last: the successor
+                // row's slot 0, copied there on purpose (draw_tables.h).
                 const float* shocks = draws + k * kBackwardStride + t * kSlotValues;
 
                 // The draw's 112 uniforms, in the stream's order: per region

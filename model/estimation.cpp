@@ -271,7 +271,7 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
     }
     if constexpr (cfg.with_scenario_report) hooks->report(scenario_accumulators, scenario.type);
     if constexpr (cfg.with_fit_report) {
-        const int sim_table_rows = cfg.with_scenario_code && scenario.type != type_none ? 20 : 13;
+        const int sim_table_rows = cfg.with_scenario_code && scenario.type != type_none ? kMaxPeriods : kObservedPeriods;
         fit_report(fit_accumulators, tr.type_probability, sim_table_rows);
     }
     return result;

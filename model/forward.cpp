@@ -23,11 +23,11 @@ void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[
         }
     }
     double even = 0.0, odd = 0.0;
-    for (int j = 0; j < 62; j += 2) {
+    for (int j = 0; j + 1 < kAlternatives; j += 2) {
         even += weight[j];
         odd += weight[j + 1];
     }
-    const double sum = (even + odd) + weight[62];
+    const double sum = (even + odd) + weight[kAlternatives - 1];
     // Every weight underflowed: the period adds nothing. Any other
     // normaliser divides, a NaN one (from an infinite weight) included.
     if (sum == 0.0) return;
@@ -55,11 +55,11 @@ float policy_cost(const Transforms& tr, const RowConstants& rc, int h, int q, in
         case type_wage:
             // f times the unsubsidised new-job wage of a target job.
             if (q == 1 && is_target_region(k)) return expf(blue_exponent[k]) * sc.six_f;
-            if (q >= 2 && is_target_region(q - 2)) return expf(white_exponent[q - 2]) * sc.six_f;
+            if (q >= 2 && is_target_region(white_work_region(q))) return expf(white_exponent[white_work_region(q)]) * sc.six_f;
             return 0.0f;
         case type_travel_cost: {
-            if (q < 2 || !is_subsidised_column(q - 2)) return 0.0f;
-            const int w = q - 2;
+            if (q < 2 || !is_subsidised_column(white_work_region(q))) return 0.0f;
+            const int w = white_work_region(q);
             // f times the unscaled travel cost; at f = 1 the scaled cost is 0.
             if (sc.one_minus_f == 0.0f) return tr.travel_cost_unscaled[k][w];
             return tr.travel_cost_matrix[k][w] * sc.fraction / sc.one_minus_f;
@@ -157,6 +157,8 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
     const bool wage_subsidy = cfg.with_scenario_code && tr.scenario.type == type_wage;
 
     MessageBuffer* text = out.text;
+    // The sums below add the same terms as the backward pass in other
+    // groupings (see the note in backward_pass.h): keep each order as it is.
     for (int d = 0; d < D; ++d) {
         if constexpr (cfg.trace_kind != TraceKind::none)
             text->print("%hu %hu %hu %hu ", static_cast<unsigned short>(rc.person),
@@ -196,11 +198,11 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                 const float argB = tr.blue_wage_region[r] + IB;
                 white_exponent[r] = argW + z * scaleW;
                 blue_exponent[r] = argB + b * scaleB;
-                stayer_white[r] = 6.0f * expf(scaleW * x + argW);
+                stayer_white[r] = kMonthsPerPeriod * expf(scaleW * x + argW);
                 // With no carried shock x is z itself, and both wages are one value.
-                new_white[r] = pW == 0.0f ? stayer_white[r] : 6.0f * expf(white_exponent[r]);
-                stayer_blue[r] = 6.0f * expf(scaleB * y + argB);
-                new_blue[r] = pB == 0.0f ? stayer_blue[r] : 6.0f * expf(blue_exponent[r]);
+                new_white[r] = pW == 0.0f ? stayer_white[r] : kMonthsPerPeriod * expf(white_exponent[r]);
+                stayer_blue[r] = kMonthsPerPeriod * expf(scaleB * y + argB);
+                new_blue[r] = pB == 0.0f ? stayer_blue[r] : kMonthsPerPeriod * expf(blue_exponent[r]);
                 if (wage_subsidy && is_target_region(r)) {
                     const float factor = tr.scenario.one_plus_f;
                     stayer_white[r] = stayer_white[r] * factor;
@@ -268,11 +270,13 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                 // A scan that chose nothing (-1) is reported, and its code
                 // split like any other (quotient 0, remainder -1).
                 if (c.code < 0) text->print("Invalid selection -1\n");
-                const int cq = c.code / 7, ck = c.code % 7;
+                const int cq = code_quotient(c.code), ck = code_housing(c.code);
                 if (ck != h)
                     text->print("Invalid selection moved housing from %hu to %hu\n",
                                 static_cast<unsigned short>(h), static_cast<unsigned short>(ck));
-                const int co = cq == 0 ? UE : cq == 1 ? BLUE : WHITE;
+                const int co = occupation_of_quotient(cq);
+                // The old state prints as its number, the new one by name:
+                // fixed message text (see messages.h).
                 static const char* const kTo[3] = {"UE", "WHITE", "BLUE"};
                 if (co != o)
                     text->print("Invalid selection moved state from %hu to %s\n",
@@ -282,19 +286,19 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
             // State update from the chosen code. A period in which no value is
             // a number (only possible with overflowing parameters) chooses
             // nothing: the path keeps its position instead of indexing by -1.
-            const int own = o == UE ? h : o == BLUE ? 7 + h : 14 + 7 * wp + h;
+            const int own = own_code(o, h, wp);
             const int x = c.code >= 0 ? c.code : own;
-            const int q = x / 7;
-            const int k = x % 7;
+            const int q = code_quotient(x);
+            const int k = code_housing(x);
             if constexpr (cfg.trace_kind == TraceKind::choice_trace) {
                 text->print("%hu ", static_cast<unsigned short>(c.code));
             } else if constexpr (cfg.trace_kind == TraceKind::wage_trace) {
                 float wage = 0.0f;
                 if (q == 1) wage = c.blue_flag ? stayer_blue[k] : new_blue[k];
-                else if (q >= 2) wage = c.white_flag ? stayer_white[q - 2] : new_white[q - 2];
-                text->print("%.3f ", static_cast<double>(wage / 6.0f));
+                else if (q >= 2) wage = c.white_flag ? stayer_white[white_work_region(q)] : new_white[white_work_region(q)];
+                text->print("%.3f ", static_cast<double>(wage / kMonthsPerPeriod));
             } else if constexpr (cfg.trace_kind == TraceKind::rent_trace) {
-                text->print("%.3f ", static_cast<double>(rent[k] / 6.0f));
+                text->print("%.3f ", static_cast<double>(rent[k] / kMonthsPerPeriod));
             }
             if constexpr (cfg.with_scenario_report) {
                 const int slot = d * kMaxPeriods + t;
@@ -315,7 +319,7 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
                 qW = 0;
                 work_region = k;
             } else {
-                const int w = q - 2;
+                const int w = white_work_region(q);
                 o = WHITE;
                 ++e;
                 wp = w;
@@ -331,18 +335,18 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
 
             if (last_period) {
                 if constexpr (cfg.with_likelihood)
-                    rec.sim_last_rent[d] = live_arr[row][t] >= 0 ? rent[k] / 6.0f : 0.0f;
+                    rec.sim_last_rent[d] = live_arr[row][t] >= 0 ? rent[k] / kMonthsPerPeriod : 0.0f;
                 float wage = 0.0f;
                 if (o == WHITE) wage = c.white_flag ? stayer_white[wp] : new_white[wp];
                 else if (o == BLUE) wage = c.blue_flag ? stayer_blue[k] : new_blue[k];
                 if constexpr (cfg.with_fit_report)
                     fit_record_last_period(*fit, row, t, x, rent[k], wage);
-                if (override_period < 0) rec.sim_last_wage[d] = wage / 6.0f;
+                if (override_period < 0) rec.sim_last_wage[d] = wage / kMonthsPerPeriod;
             } else if (cfg.with_likelihood && t == override_period) {
                 float wage = 0.0f;
                 if (o == WHITE) wage = new_white[wp];
                 else if (o == BLUE) wage = new_blue[k];
-                rec.sim_last_wage[d] = wage / 6.0f;
+                rec.sim_last_wage[d] = wage / kMonthsPerPeriod;
             }
 
             // Only the likelihood reads the smoothed probabilities.
