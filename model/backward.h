@@ -50,6 +50,30 @@ inline float logistic(float x) {
     return ex / (1.0f + ex);
 }
 
+// The job-offer probabilities of period t by region: WHITE after UE, WHITE,
+// BLUE after UE, BLUE. The backward and the forward pass both use this one
+// formula (the forward pass then applies its first-period and no-mobility
+// rules).
+struct OfferProbabilities {
+    float white_after_ue[kRegions];
+    float white[kRegions];
+    float blue_after_ue[kRegions];
+    float blue[kRegions];
+};
+inline void offer_probabilities(const Transforms& tr, const RowConstants& rc, int t,
+                                OfferProbabilities& p) {
+    const float tf = static_cast<float>(t);
+    const float t2 = static_cast<float>(t * t);
+    const float xW = tr.white_offer_t_sq * t2 + rc.white_offer_base + tr.white_offer_t * tf;
+    const float xB = tr.blue_offer_t_sq * t2 + rc.blue_offer_base + tr.blue_offer_t * tf;
+    for (int r = 0; r < kRegions; ++r) {
+        p.white_after_ue[r] = logistic(xW + tr.white_offer_region[r] + tr.offer_after_ue);
+        p.white[r] = logistic(xW + tr.white_offer_region[r]);
+        p.blue_after_ue[r] = logistic(xB + tr.blue_offer_region[r] + tr.offer_after_ue);
+        p.blue[r] = logistic(xB + tr.blue_offer_region[r]);
+    }
+}
+
 // Fills the row's cells of EMAX_mat (kEmaxElements floats) from the row's
 // backward draws (kRowBackwardValues, laid out as fill_row_draws makes them)
 // and makes exactly 772,800 rand01 calls. Leaves rc.regional_rent deflated.

@@ -82,7 +82,12 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
     }
 
     // Per period.
-    float hu[7], p_wue[7], p_w[7], p_bue[7], p_b[7];
+    float hu[7];
+    OfferProbabilities offer;
+    const float* p_wue = offer.white_after_ue;
+    const float* p_w = offer.white;
+    const float* p_bue = offer.blue_after_ue;
+    const float* p_b = offer.blue;
     // Per period and experience, by origin: discounted continuation values
     // (CW as [housing region][state][work region]) and the sums.
     float CU[NX][7], CB[NX][7][6];
@@ -114,17 +119,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
         if (t < rc.last_observed_period)
             for (int h = 0; h < 7; ++h) rent[h] = rent[h] / (1.0f + tr.rent_growth[h]);
         const float over40 = (static_cast<float>(t) * 0.5f + rc.AGE > 39.5f) ? 1.0f : 0.0f;
-        const float tf = static_cast<float>(t);
-        const float t2 = static_cast<float>(t * t);
-        const float xW = tr.white_offer_t_sq * t2 + rc.white_offer_base + tr.white_offer_t * tf;
-        const float xB = tr.blue_offer_t_sq * t2 + rc.blue_offer_base + tr.blue_offer_t * tf;
-        for (int r = 0; r < 7; ++r) {
-            p_wue[r] = logistic(xW + tr.white_offer_region[r] + tr.offer_after_ue);
-            p_w[r] = logistic(xW + tr.white_offer_region[r]);
-            p_bue[r] = logistic(xB + tr.blue_offer_region[r] + tr.offer_after_ue);
-            p_b[r] = logistic(xB + tr.blue_offer_region[r]);
-            hu[r] = rc.region_utility[r] - rent[r] + rc.married_utility[r];
-        }
+        offer_probabilities(tr, rc, t, offer);
+        for (int r = 0; r < 7; ++r) hu[r] = rc.region_utility[r] - rent[r] + rc.married_utility[r];
 
         for (int e = 0; e <= t; ++e) {
             const float ef = static_cast<float>(e);
