@@ -116,12 +116,12 @@ int next_to_print = 0;
 bool row_done[kRows];
 
 // The policy cost and best value of every simulated period of a row:
-// [d * 20 + t], the best values kPeriodLogValues after the costs. A row keeps
+// [d * kMaxPeriods + t], the best values kPeriodLogValues after the costs. A row keeps
 // its buffer from its run until its turn in the merge; merged buffers are
 // used again.
 constexpr size_t kPeriodLogValues = static_cast<size_t>(kMaxForwardDraws) * kMaxPeriods;
 std::vector<float*> free_period_logs;  // guarded by print_mutex
-ScenarioAccumulators scenario_accumulators;
+[[maybe_unused]] ScenarioAccumulators scenario_accumulators;  // the policy-report builds
 
 [[maybe_unused]] float* take_period_log() {
     std::lock_guard<std::mutex> lock(print_mutex);
