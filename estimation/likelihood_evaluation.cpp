@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     FILE* out = std::fopen(argv[2], "w");
     if (out == nullptr) {
         flush_standard_output();
+        // Fixed message text, "failed open" included (see messages.h).
         std::fprintf(stderr, "failed open output file %s\n", argv[2]);
         return checked_exit_status(255);
     }

@@ -9,8 +9,7 @@
 #include "model/generator.h"
 #include "model/row_constants.h"
 #include "model/transforms.h"
-
-enum Occupation { UE = 0, WHITE = 1, BLUE = 2 };
+#include "model/vocabulary.h"
 
 // EMAX_mat[t 0..20][e 0..21][h][w][o][s 0..5], row-major; the lump-sum
 // layout puts the origin X 0..6 of the lump-sum term between e and h.
@@ -35,9 +34,8 @@ inline float lump_sum_term(int a, int b) {
     return 0.0f;
 }
 
-inline constexpr float P_W_ERROR[6] = {0.0f,      -1.281551f, -0.524401f,
-                                       0.0f,      0.524401f,  1.281551f};
-inline constexpr float discount_factor = 0.985f;
+inline constexpr float P_W_ERROR[kWageErrorStates] = {0.0f,     -1.281551f, -0.524401f,
+                                                      0.0f,     0.524401f,  1.281551f};
 inline constexpr int kBackwardRand01PerRow = 772800;
 
 // The wage-error state of a carried shock: strict comparisons, a value on a
@@ -50,6 +48,30 @@ inline int wage_error_quintile(float v) {
 inline float logistic(float x) {
     const float ex = expf(x);
     return ex / (1.0f + ex);
+}
+
+// The job-offer probabilities of period t by region: WHITE after UE, WHITE,
+// BLUE after UE, BLUE. The backward and the forward pass both use this one
+// formula (the forward pass then applies its first-period and no-mobility
+// rules).
+struct OfferProbabilities {
+    float white_after_ue[kRegions];
+    float white[kRegions];
+    float blue_after_ue[kRegions];
+    float blue[kRegions];
+};
+inline void offer_probabilities(const Transforms& tr, const RowConstants& rc, int t,
+                                OfferProbabilities& p) {
+    const float tf = static_cast<float>(t);
+    const float t2 = static_cast<float>(t * t);
+    const float xW = tr.white_offer_t_sq * t2 + rc.white_offer_base + tr.white_offer_t * tf;
+    const float xB = tr.blue_offer_t_sq * t2 + rc.blue_offer_base + tr.blue_offer_t * tf;
+    for (int r = 0; r < kRegions; ++r) {
+        p.white_after_ue[r] = logistic(xW + tr.white_offer_region[r] + tr.offer_after_ue);
+        p.white[r] = logistic(xW + tr.white_offer_region[r]);
+        p.blue_after_ue[r] = logistic(xB + tr.blue_offer_region[r] + tr.offer_after_ue);
+        p.blue[r] = logistic(xB + tr.blue_offer_region[r]);
+    }
 }
 
 // Fills the row's cells of EMAX_mat (kEmaxElements floats) from the row's

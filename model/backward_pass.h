@@ -17,6 +17,19 @@ constexpr float kNegInf = -INFINITY;
 // a maximum (-inf) and is never written to the table.
 constexpr int kLanes = 8;
 
+// Per-draw sizes: per region, the uniforms of a retention pair for each
+// wage-error state and the four offers, and the exponents of the six WHITE and
+// six BLUE stayer wages and the unemployment utility.
+constexpr int kUniformsPerRegion = 2 * kWageErrorStates + 4;        // 16
+constexpr int kUniformsPerDraw = kRegions * kUniformsPerRegion;     // 112
+constexpr int kExponentsPerRegion = 2 * kWageErrorStates + 1;       // 13
+constexpr int kExponentsPerDraw = kRegions * kExponentsPerRegion;   // 91
+constexpr int kExponentBuffer = kExponentsPerDraw + 1;              // 92: a whole number of 4-float groups
+static_assert(kUniformsPerDraw == 112 && kExponentsPerDraw == 91);
+// Periods t = 1..20 with experience 0..t: the row's rand01 calls.
+static_assert(kBackwardDraws * kUniformsPerDraw * (kMaxPeriods * (kMaxPeriods + 3) / 2) ==
+              kBackwardRand01PerRow);
+
 inline float max2(float a, float b) { return a > b ? a : b; }
 
 // c ? a : b without a branch: the retention and offer draws are unpredictable.
@@ -37,9 +50,101 @@ inline float max_lanes(const float* v) {
     return max2(max2(max2(v[0], v[1]), max2(v[2], v[3])), max2(max2(v[4], v[5]), v[6]));
 }
 
+// The start of a (t, e) cell: the discounted continuation values of period
+// t + 1 (all 0 in period 20) by origin, housing region and wage-error state,
+// and the sums over the draws cleared.
+template <int NX, class Emax>
+__attribute__((always_inline)) inline void load_continuations(
+    Emax& emax, int t, int e, bool terminal, float (&CU)[NX][7], float (&CB)[NX][7][6],
+    float (&CW)[NX][7][6][kLanes], float (&sumUE)[NX][7], float (&sumBLUE)[NX][7][6],
+    float (&sumWHITE)[NX][7][6][kLanes]) {
+    for (int X = 0; X < NX; ++X) {
+        for (int h = 0; h < 7; ++h) {
+            CU[X][h] = terminal ? 0.0f : discount_factor * emax(t + 1, e, X, h, 0, UE, 0);
+            for (int s = 0; s < 6; ++s) {
+                CB[X][h][s] = terminal ? 0.0f : discount_factor * emax(t + 1, e + 1, X, h, 0, BLUE, s);
+                for (int w = 0; w < 7; ++w)
+                    CW[X][h][s][w] =
+                        terminal ? 0.0f : discount_factor * emax(t + 1, e + 1, X, h, w, WHITE, s);
+                CW[X][h][s][7] = 0.0f;
+            }
+            sumUE[X][h] = 0.0f;
+            for (int q = 0; q < 6; ++q) {
+                sumBLUE[X][h][q] = 0.0f;
+                for (int w = 0; w < kLanes; ++w) sumWHITE[X][h][q][w] = 0.0f;
+            }
+        }
+    }
+}
+
+// Period 20 of origin X: the staying values become terminal values (times
+// TM), and the move's value by housing region of the state adds the annuity
+// A of the move's flow value, the moving cost and the term paid once. An
+// alternative that is not open (-inf) stays closed whatever the sign of TM.
+template <int NX>
+__attribute__((always_inline)) inline void apply_terminal_multiplier(
+    int X, float TM, float A, float MC, float bmv_ue, float bmv_emp, float (&ue)[NX][7],
+    float (&bnu)[NX][7], float (&bn)[NX][7], float (&bstay)[NX][7][6],
+    float (&wnu)[NX][7][kLanes], float (&wn)[NX][7][kLanes], float (&wstay)[NX][6][7][kLanes],
+    float (&move_ue)[7], float (&move_emp)[7]) {
+    constexpr bool kLumpSum = NX > 1;
+    auto term = [TM](float v) { return v == kNegInf ? v : v * TM; };
+    for (int r = 0; r < 7; ++r) {
+        ue[X][r] = term(ue[X][r]);
+        bnu[X][r] = term(bnu[X][r]);
+        bn[X][r] = term(bn[X][r]);
+        for (int q = 0; q < 6; ++q) bstay[X][r][q] = term(bstay[X][r][q]);
+        for (int w = 0; w < kLanes; ++w) {
+            wnu[X][r][w] = term(wnu[X][r][w]);
+            wn[X][r][w] = term(wn[X][r][w]);
+        }
+    }
+    for (int q = 0; q < 6; ++q)
+        for (int r = 0; r < 7; ++r)
+            for (int w = 0; w < kLanes; ++w) wstay[X][q][r][w] = term(wstay[X][q][r][w]);
+    for (int h = 0; h < 7; ++h) {
+        if constexpr (kLumpSum) {
+            const float ls = lump_sum_term(X, h);
+            move_ue[h] = bmv_ue + A * ((MC + bmv_ue) + ls);
+            move_emp[h] = bmv_emp + A * ((MC + bmv_emp) + ls);
+        } else {
+            move_ue[h] = bmv_ue + A * (bmv_ue + MC);
+            move_emp[h] = bmv_emp + A * (bmv_emp + MC);
+        }
+    }
+}
+
+// The end of a (t, e) cell: the means over the draws into the value table.
+constexpr float kDrawCount = static_cast<float>(kBackwardDraws);  // 30, exact in float
+template <int NX, class Emax>
+__attribute__((always_inline)) inline void store_means(Emax& emax, int t, int e,
+                                                       const float (&sumUE)[NX][7],
+                                                       const float (&sumBLUE)[NX][7][6],
+                                                       const float (&sumWHITE)[NX][7][6][kLanes]) {
+    for (int X = 0; X < NX; ++X) {
+        for (int h = 0; h < 7; ++h) {
+            emax(t, e, X, h, 0, UE, 0) = sumUE[X][h] / kDrawCount;
+            for (int q = 0; q < 6; ++q) {
+                emax(t, e, X, h, 0, BLUE, q) = sumBLUE[X][h][q] / kDrawCount;
+                for (int w = 0; w < 7; ++w)
+                    emax(t, e, X, h, w, WHITE, q) = sumWHITE[X][h][q][w] / kDrawCount;
+            }
+        }
+    }
+}
+
 // The pass, for NX origins of the lump-sum term (1: the standard table, no
 // term). Everything that does not depend on the origin (shocks, wages,
 // retention and offer draws, housing utility) is formed once per draw.
+//
+// Summation order: the wage index, the housing utility and the values of the
+// alternatives are sums of the same terms as in forward_simulation, but
+// grouped differently (here IW = e2 term + (base + over40 term) + e term and
+// hu = (region - rent) + married; there IW = e term + base + over40 term +
+// e2 term and hu = (married - rent) + region). That is deliberate: float
+// addition is not associative, and each pass keeps the order the reference
+// outputs were made with. Bringing one into the other's order changes the
+// last bits of values and, through near-ties, choices and printed figures.
 template <int NX>
 __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr, RowConstants& rc,
                                                           float* EMAX_mat, const float* draws,
@@ -73,7 +178,12 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
     }
 
     // Per period.
-    float hu[7], p_wue[7], p_w[7], p_bue[7], p_b[7];
+    float hu[7];
+    OfferProbabilities offer;
+    const float* p_wue = offer.white_after_ue;
+    const float* p_w = offer.white;
+    const float* p_bue = offer.blue_after_ue;
+    const float* p_b = offer.blue;
     // Per period and experience, by origin: discounted continuation values
     // (CW as [housing region][state][work region]) and the sums.
     float CU[NX][7], CB[NX][7][6];
@@ -86,8 +196,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
     alignas(32) float woffue[kLanes], woff[kLanes];
     float retB[7][6], boffue[7], boff[7];
     int sW[7][6], sB[7][6];
-    float uniforms_te[kBackwardDraws * 112];  // the uniforms of one (t, e)
-    alignas(32) float exponent[92], exponential[92];
+    float uniforms_te[kBackwardDraws * kUniformsPerDraw];  // the uniforms of one (t, e)
+    alignas(32) float exponent[kExponentBuffer], exponential[kExponentBuffer];
     // Per draw and origin.
     alignas(32) float wnu[NX][7][kLanes], wn[NX][7][kLanes];
     alignas(32) float wstay[NX][6][7][kLanes];  // [X][q][housing region][work region]
@@ -98,24 +208,15 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
     woffue[7] = kNegInf;
     woff[7] = kNegInf;
 
-    for (int step = 0; step < 20; ++step) {
-        const int t = 20 - step;
-        const bool terminal = t == 20;
+    for (int step = 0; step < kMaxPeriods; ++step) {
+        const int t = kMaxPeriods - step;
+        const bool terminal = t == kMaxPeriods;
 
         if (t < rc.last_observed_period)
             for (int h = 0; h < 7; ++h) rent[h] = rent[h] / (1.0f + tr.rent_growth[h]);
         const float over40 = (static_cast<float>(t) * 0.5f + rc.AGE > 39.5f) ? 1.0f : 0.0f;
-        const float tf = static_cast<float>(t);
-        const float t2 = static_cast<float>(t * t);
-        const float xW = tr.white_offer_t_sq * t2 + rc.white_offer_base + tr.white_offer_t * tf;
-        const float xB = tr.blue_offer_t_sq * t2 + rc.blue_offer_base + tr.blue_offer_t * tf;
-        for (int r = 0; r < 7; ++r) {
-            p_wue[r] = logistic(xW + tr.white_offer_region[r] + tr.offer_after_ue);
-            p_w[r] = logistic(xW + tr.white_offer_region[r]);
-            p_bue[r] = logistic(xB + tr.blue_offer_region[r] + tr.offer_after_ue);
-            p_b[r] = logistic(xB + tr.blue_offer_region[r]);
-            hu[r] = rc.region_utility[r] - rent[r] + rc.married_utility[r];
-        }
+        offer_probabilities(tr, rc, t, offer);
+        for (int r = 0; r < 7; ++r) hu[r] = rc.region_utility[r] - rent[r] + rc.married_utility[r];
 
         for (int e = 0; e <= t; ++e) {
             const float ef = static_cast<float>(e);
@@ -130,41 +231,24 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                 argW[r] = tr.white_wage_region[r] + IW;
                 argB[r] = tr.blue_wage_region[r] + IB;
             }
-            // In period 20 every continuation is 0.
-            for (int X = 0; X < NX; ++X) {
-                for (int h = 0; h < 7; ++h) {
-                    CU[X][h] = terminal ? 0.0f : discount_factor * emax(t + 1, e, X, h, 0, UE, 0);
-                    for (int s = 0; s < 6; ++s) {
-                        CB[X][h][s] =
-                            terminal ? 0.0f : discount_factor * emax(t + 1, e + 1, X, h, 0, BLUE, s);
-                        for (int w = 0; w < 7; ++w)
-                            CW[X][h][s][w] = terminal ? 0.0f
-                                                      : discount_factor *
-                                                            emax(t + 1, e + 1, X, h, w, WHITE, s);
-                        CW[X][h][s][7] = 0.0f;
-                    }
-                    sumUE[X][h] = 0.0f;
-                    for (int q = 0; q < 6; ++q) {
-                        sumBLUE[X][h][q] = 0.0f;
-                        for (int w = 0; w < kLanes; ++w) sumWHITE[X][h][q][w] = 0.0f;
-                    }
-                }
-            }
+            load_continuations<NX>(emax, t, e, terminal, CU, CB, CW, sumUE, sumBLUE, sumWHITE);
 
-            g.fill_rand01(uniforms_te, kBackwardDraws * 112);
+            g.fill_rand01(uniforms_te, kBackwardDraws * kUniformsPerDraw);
             for (int k = 0; k < kBackwardDraws; ++k) {
+                // t = 20 reads the slot past the row's last: the successor
+                // row's slot 0, copied there on purpose (draw_tables.h).
                 const float* shocks = draws + k * kBackwardStride + t * kSlotValues;
 
-                // The draw's 112 uniforms, in the stream's order: per region
+                // The draw's uniforms, in the stream's order: per region
                 // the retention pairs of q = 0..5, then the four offers.
-                const float* uniforms = uniforms_te + k * 112;
+                const float* uniforms = uniforms_te + k * kUniformsPerDraw;
                 // Exponents of the draw: per region the six WHITE and six
                 // BLUE stayer wages, then the unemployment utility.
                 for (int r = 0; r < 7; ++r) {
                     const float u = shocks[r * 3 + 0];
                     const float z = shocks[r * 3 + 1];
                     const float b = shocks[r * 3 + 2];
-                    float* arg = exponent + r * 13;
+                    float* arg = exponent + r * kExponentsPerRegion;
                     for (int q = 0; q < 6; ++q) {
                         const float x = persW * P_W_ERROR[q] + z;
                         const float y = persB * P_W_ERROR[q] + b;
@@ -175,19 +259,19 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     }
                     arg[12] = tr.unemployment_utility * u;
                 }
-                expf_batch(exponent, exponential, 91);
+                expf_batch(exponent, exponential, kExponentsPerDraw);
 
                 for (int r = 0; r < 7; ++r) {
-                    const float* d = uniforms + r * 16;
-                    const float* ex = exponential + r * 13;
+                    const float* d = uniforms + r * kUniformsPerRegion;
+                    const float* ex = exponential + r * kExponentsPerRegion;
                     for (int q = 0; q < 6; ++q) {
-                        const float wage_w = subsidised(6.0f * ex[q], r);
-                        const float wage_b = subsidised(6.0f * ex[6 + q], r);
+                        const float wage_w = subsidised(kMonthsPerPeriod * ex[q], r);
+                        const float wage_b = subsidised(kMonthsPerPeriod * ex[6 + q], r);
                         retW[q][r] = select(d[2 * q] < rW, wage_w, kNegInf);
                         retB[r][q] = select(d[2 * q + 1] < rB, wage_b, kNegInf);
                     }
-                    const float new_w = subsidised(6.0f * ex[0], r);
-                    const float new_b = subsidised(6.0f * ex[6], r);
+                    const float new_w = subsidised(kMonthsPerPeriod * ex[0], r);
+                    const float new_b = subsidised(kMonthsPerPeriod * ex[6], r);
                     woffue[r] = select(d[12] < p_wue[r], new_w, kNegInf);
                     boffue[r] = select(d[13] < p_bue[r], new_b, kNegInf);
                     woff[r] = select(d[14] < p_w[r], new_w, kNegInf);
@@ -262,36 +346,9 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                         move_ue[h] = bmv_ue;
                         move_emp[h] = bmv_emp;
                     }
-                    if (terminal) {
-                        // Staying values become terminal values; an
-                        // alternative that is not open (-inf) stays closed
-                        // whatever the sign of the multiplier.
-                        auto term = [TM](float v) { return v == kNegInf ? v : v * TM; };
-                        for (int r = 0; r < 7; ++r) {
-                            ue[X][r] = term(ue[X][r]);
-                            bnu[X][r] = term(bnu[X][r]);
-                            bn[X][r] = term(bn[X][r]);
-                            for (int q = 0; q < 6; ++q) bstay[X][r][q] = term(bstay[X][r][q]);
-                            for (int w = 0; w < kLanes; ++w) {
-                                wnu[X][r][w] = term(wnu[X][r][w]);
-                                wn[X][r][w] = term(wn[X][r][w]);
-                            }
-                        }
-                        for (int q = 0; q < 6; ++q)
-                            for (int r = 0; r < 7; ++r)
-                                for (int w = 0; w < kLanes; ++w)
-                                    wstay[X][q][r][w] = term(wstay[X][q][r][w]);
-                        for (int h = 0; h < 7; ++h) {
-                            if constexpr (kLumpSum) {
-                                const float ls = lump_sum_term(X, h);
-                                move_ue[h] = bmv_ue + A * ((MC + bmv_ue) + ls);
-                                move_emp[h] = bmv_emp + A * ((MC + bmv_emp) + ls);
-                            } else {
-                                move_ue[h] = bmv_ue + A * (bmv_ue + MC);
-                                move_emp[h] = bmv_emp + A * (bmv_emp + MC);
-                            }
-                        }
-                    }
+                    if (terminal)
+                        apply_terminal_multiplier<NX>(X, TM, A, MC, bmv_ue, bmv_emp, ue, bnu, bn,
+                                                      bstay, wnu, wn, wstay, move_ue, move_emp);
 
                     // Keeping the WHITE job while moving house, to any region.
                     for (int q = 0; q < 6; ++q) {
@@ -324,16 +381,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                 }
             }
 
-            for (int X = 0; X < NX; ++X) {
-                for (int h = 0; h < 7; ++h) {
-                    emax(t, e, X, h, 0, UE, 0) = sumUE[X][h] / 30.0f;
-                    for (int q = 0; q < 6; ++q) {
-                        emax(t, e, X, h, 0, BLUE, q) = sumBLUE[X][h][q] / 30.0f;
-                        for (int w = 0; w < 7; ++w)
-                            emax(t, e, X, h, w, WHITE, q) = sumWHITE[X][h][q][w] / 30.0f;
-                    }
-                }
-            }
+            store_means<NX>(emax, t, e, sumUE, sumBLUE, sumWHITE);
         }
     }
 }

@@ -24,11 +24,11 @@ struct Scan {
 // Moving pairs of UE and BLUE, then of WHITE, every one at the price MC.
 void scan_moves(Scan& s, const float* ue, const float* blue, const float (*white)[7], float MC) {
     for (int k = 0; k < 7; ++k) {
-        s.move(k, ue[k] - MC);
-        s.move(7 + k, blue[k] - MC);
+        s.move(ue_code(k), ue[k] - MC);
+        s.move(blue_code(k), blue[k] - MC);
     }
     for (int k = 0; k < 7; ++k)
-        for (int w = 0; w < 7; ++w) s.move(14 + 7 * w + k, white[k][w] - MC);
+        for (int w = 0; w < 7; ++w) s.move(white_code(w, k), white[k][w] - MC);
 }
 
 }  // namespace
@@ -44,35 +44,35 @@ void choice_scan(const PeriodValues& v, int previous_occupation, bool first_peri
 
     if (first_period) {
         for (int k = 0; k < 7; ++k) {
-            s.move(k, v.ue[k] - MC);
-            s.move(7 + k, v.blue_new_after_ue[k] - MC);
-            for (int w = 0; w < 7; ++w) s.move(14 + 7 * w + k, v.white_new_after_ue[k][w] - MC);
+            s.move(ue_code(k), v.ue[k] - MC);
+            s.move(blue_code(k), v.blue_new_after_ue[k] - MC);
+            for (int w = 0; w < 7; ++w) s.move(white_code(w, k), v.white_new_after_ue[k][w] - MC);
         }
         return;
     }
 
     switch (previous_occupation) {
-        case 0:  // UE
+        case UE:
             scan_moves(s, v.ue, v.blue_new_after_ue, v.white_new_after_ue, MC);
-            s.take(h, v.ue[h]);
-            s.take(7 + h, v.blue_new_after_ue[h]);
-            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new_after_ue[h][w]);
+            s.take(ue_code(h), v.ue[h]);
+            s.take(blue_code(h), v.blue_new_after_ue[h]);
+            for (int w = 0; w < 7; ++w) s.take(white_code(w, h), v.white_new_after_ue[h][w]);
             break;
-        case 2:  // BLUE
+        case BLUE:
             scan_moves(s, v.ue, v.blue_new, v.white_new, MC);
-            if (mobility) s.take(h, v.ue[h]);
-            s.take(7 + h, v.blue_stay[h]);
-            if (last_period && out.code == 7 + h) out.blue_flag = true;
-            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new[h][w]);
+            if (mobility) s.take(ue_code(h), v.ue[h]);
+            s.take(blue_code(h), v.blue_stay[h]);
+            if (last_period && out.code == blue_code(h)) out.blue_flag = true;
+            for (int w = 0; w < 7; ++w) s.take(white_code(w, h), v.white_new[h][w]);
             break;
         default:  // WHITE, work region wp
             scan_moves(s, v.ue, v.blue_new, v.white_new, MC);
-            if (mobility) s.take(h, v.ue[h]);
-            s.take(7 + h, v.blue_new[h]);
-            for (int w = 0; w < 7; ++w) s.take(14 + 7 * w + h, v.white_new[h][w]);
-            for (int k = 0; k < 7; ++k) s.move(14 + 7 * wp + k, v.white_stay[k][wp] - MC);
-            s.take(14 + 7 * wp + h, v.white_stay[h][wp]);
-            if (last_period && out.code == 14 + 7 * wp + h) out.white_flag = true;
+            if (mobility) s.take(ue_code(h), v.ue[h]);
+            s.take(blue_code(h), v.blue_new[h]);
+            for (int w = 0; w < 7; ++w) s.take(white_code(w, h), v.white_new[h][w]);
+            for (int k = 0; k < 7; ++k) s.move(white_code(wp, k), v.white_stay[k][wp] - MC);
+            s.take(white_code(wp, h), v.white_stay[h][wp]);
+            if (last_period && out.code == white_code(wp, h)) out.white_flag = true;
             break;
     }
 }

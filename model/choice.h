@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-inline constexpr int kAlternatives = 63;
+#include "model/vocabulary.h"
 
 // The values of one period's alternatives; index [k] is the housing region,
 // [k][w] housing region and work region.

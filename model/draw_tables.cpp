@@ -182,7 +182,14 @@ void fill_row_draws(int I, const RowDrawUse& use, float* backward, float* forwar
     }
     if (!use.backward) return;
 
-    // Period 20: slot 0 of the next row, drawn from that row's start.
+    // Period 20: slot 0 of the next row, drawn from that row's start. The
+    // table has 20 slots (periods 0..19) but the backward pass also needs
+    // shocks for period 20; it reads them one slot past the row's last,
+    // which in the table's storage order is where the successor row's slot 0
+    // lies. That is deliberate: the reference outputs were made with these
+    // values, so they are reproduced here, wrap-around of the last row
+    // included. They are standard normals like any other, so nothing about
+    // the model is wrong; only their source is unusual.
     const bool last_row = I + 1 == kRows;
     Generator h = row_starts[last_row ? 0 : I + 1];
     NormalState hs;

@@ -24,7 +24,9 @@ inline constexpr int kForwardDraws = cfg.forward_table_draws;
 // A row's backward draws, [k][t 0..20][r][j]: period 20 takes the values that
 // follow the row's slot 19 in the stream's table order, which is slot 0 of
 // the same draw of the next row (for the last row: slot 0 of row 0 in the
-// next draw, and for its last draw the very first values).
+// next draw, and for its last draw the very first values). This is not an
+// off-by-one to fix: the outputs depend on exactly these values (see
+// fill_row_draws).
 inline constexpr int kBackwardStride = kCell + kSlotValues;
 inline constexpr size_t kRowBackwardValues = static_cast<size_t>(kBackwardDraws) * kBackwardStride;
 // A row's forward draws, [d][t 0..19][r][j].

@@ -117,7 +117,7 @@ int next_to_print = 0;
 bool row_done[kRows];
 
 // The policy cost and best value of every simulated period of a row:
-// [d * 20 + t], the best values kPeriodLogValues after the costs. A row keeps
+// [d * kMaxPeriods + t], the best values kPeriodLogValues after the costs. A row keeps
 // its buffer from its run until its turn in the merge; merged buffers are
 // used again.
 constexpr size_t kPeriodLogValues = static_cast<size_t>(kMaxForwardDraws) * kMaxPeriods;
@@ -277,7 +277,7 @@ double run_estimation(const float parameter_vector[kParameters], FILE* contribut
     }
     if constexpr (cfg.with_scenario_report) hooks->report(scenario_accumulators, scenario.type);
     if constexpr (cfg.with_fit_report) {
-        const int sim_table_rows = cfg.with_scenario_code && scenario.type != type_none ? 20 : 13;
+        const int sim_table_rows = cfg.with_scenario_code && scenario.type != type_none ? kMaxPeriods : kObservedPeriods;
         fit_report(fit_accumulators, tr.type_probability, sim_table_rows);
     }
     return result;

@@ -7,22 +7,11 @@
 
 namespace {
 
-// Occupation index of the tables: 0 UE, 1 WHITE, 2 BLUE.
-constexpr int kUe = 0;
-constexpr int kWhite = 1;
-constexpr int kBlue = 2;
-
-// Persons whose wage is taken in an earlier period; their last period adds
-// its rent but no wage.
-bool is_wage_override_person(int person) {
-    return person == 84 || person == 214 || person == 399 || person == 620 || person == 640;
-}
-
 bool is_region(int r) { return r >= 0 && r < kRegions; }
 
 // The record steps take a chosen alternative 0..62; anything else (no
 // alternative chosen) is recorded nowhere.
-bool is_choice(int j) { return j >= 0 && j < 63; }
+bool is_choice(int j) { return j >= 0 && j < kAlternatives; }
 
 // Periods of person p that the observed arrays hold.
 int observed_periods(int p) {
@@ -185,14 +174,14 @@ void fit_row_begin(FitRowLog& log, int filter_flag) {
 
 void fit_record_period(FitRowLog& log, int t, int j) {
     if (!log.counted || t < 0 || t >= kMaxPeriods || !is_choice(j)) return;
-    const int q = j / 7;
-    const int k = j % 7;
-    const int occupation = q == 0 ? kUe : (q == 1 ? kBlue : kWhite);
+    const int q = code_quotient(j);
+    const int k = code_housing(j);
+    const int occupation = occupation_of_quotient(q);
     log.period_count[t] += 1;
     log.occupation[occupation][t] += 1;
     log.housing[k][t] += 1;
-    if (occupation == kWhite) {
-        const int w = q - 2;
+    if (occupation == WHITE) {
+        const int w = white_work_region(q);
         log.work_count[t] += 1;
         log.work[w][t] += 1;
         log.house_work_count[k] += 1;
@@ -202,8 +191,8 @@ void fit_record_period(FitRowLog& log, int t, int j) {
 
 void fit_record_last_period(FitRowLog& log, int row, int t, int j, float rent, float wage) {
     if (!log.counted || log.n_last >= kMaxForwardDraws || !is_choice(j)) return;
-    const int q = j / 7;
-    const int k = j % 7;
+    const int q = code_quotient(j);
+    const int k = code_housing(j);
     LastPeriodRecord rec{-1, 0, 0, 0.0f, 0.0f};
 
     bool rent_recorded = true;
@@ -211,18 +200,18 @@ void fit_record_last_period(FitRowLog& log, int row, int t, int j, float rent, f
         rent_recorded = t >= 0 && t < kObservedPeriods && live_arr[row][t] >= 0;
     if (rent_recorded) {
         rec.rent_region = static_cast<int8_t>(k);
-        rec.rent = rent / 6.0f;
+        rec.rent = rent / kMonthsPerPeriod;
     }
 
-    if (!is_wage_override_person(row % kPersons)) {
+    if (!is_wage_period_person(row % kPersons)) {
         if (q >= 2) {
             rec.wage_kind = 1;
-            rec.wage_region = static_cast<int8_t>(q - 2);
-            rec.wage = wage / 6.0f;
+            rec.wage_region = static_cast<int8_t>(white_work_region(q));
+            rec.wage = wage / kMonthsPerPeriod;
         } else if (q == 1) {
             rec.wage_kind = 2;
             rec.wage_region = static_cast<int8_t>(k);
-            rec.wage = wage / 6.0f;
+            rec.wage = wage / kMonthsPerPeriod;
         }
     }
 
@@ -276,7 +265,7 @@ void fit_report(const FitAccumulators& acc, const float type_probability[3], int
             const int o = occupation_arr[p][t];
             if (o >= 0) occupation.add(o, t);
             if (live_arr[p][t] >= 0) housing.add(live_arr[p][t], t);
-            if (work_arr[p][t] >= 0 && o == kWhite) work.add(work_arr[p][t], t);
+            if (work_arr[p][t] >= 0 && o == WHITE) work.add(work_arr[p][t], t);
         }
         if (periods == 0) continue;  // no last observed period
 
@@ -291,15 +280,15 @@ void fit_report(const FitAccumulators& acc, const float type_probability[3], int
         // occupation test of the same period.
         int region = -1;
         if (j > 13 && wage > 0.0f)
-            region = j / 7 - 2;
-        else if (o == kWhite && w != -1 && wage > 0.0f)
+            region = white_work_region(code_quotient(j));
+        else if (o == WHITE && w != -1 && wage > 0.0f)
             region = w;
         if (is_region(region)) white_wage.add(region, wage);
 
         region = -1;
         if (j >= 7 && j <= 13 && wage > 0.0f)
             region = j - 7;
-        else if (o == kBlue && h != -1 && wage > 0.0f)
+        else if (o == BLUE && h != -1 && wage > 0.0f)
             region = h;
         if (is_region(region)) blue_wage.add(region, wage);
 

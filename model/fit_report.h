@@ -12,8 +12,7 @@
 #include <cstdint>
 
 #include "model/config.h"
-
-inline constexpr int kMaxPeriods = 20;
+#include "model/vocabulary.h"
 
 template <int N>
 struct PeriodDistribution {

@@ -11,18 +11,7 @@
 #include "model/row_constants.h"
 #include "model/sample.h"
 #include "model/transforms.h"
-
-// Persons whose simulated wage is taken from a period of their own, and
-// that period.
-inline constexpr int kOverridePersons[5] = {84, 214, 399, 620, 640};
-inline constexpr int kOverridePeriods[5] = {7, 6, 1, 3, 3};
-
-// The override period of a person, or -1.
-inline int wage_period_override(int person) {
-    for (int i = 0; i < 5; ++i)
-        if (kOverridePersons[i] == person) return kOverridePeriods[i];
-    return -1;
-}
+#include "model/vocabulary.h"
 
 // rep_category of the trace header: the first REP column that is set.
 inline int rep_category(int row) {
@@ -59,7 +48,7 @@ struct ForwardRecords {
 };
 
 // Number of draws and simulated periods of a row in this build.
-inline int forward_draw_count(int row) { return cfg.forward_draw_count[row / 697]; }
+inline int forward_draw_count(int row) { return cfg.forward_draw_count[row / kPersons]; }
 // The periods a row simulates: its observed periods, or in the scenario
 // programs all 20 for every simulation type but none.
 inline int simulation_horizon(const Transforms& tr, int periods) {
@@ -70,8 +59,8 @@ inline int simulation_horizon(const Transforms& tr, int periods) {
 // Where a row's per-period results go besides its records (null: not kept).
 struct RowOutputs {
     FitRowLog* fit = nullptr;      // the report's record steps
-    float* period_cost = nullptr;  // [d * 20 + t]: the policy cost of the period
-    float* period_best = nullptr;  // [d * 20 + t]: the period's best_value
+    float* period_cost = nullptr;  // [d * kMaxPeriods + t]: the policy cost of the period
+    float* period_best = nullptr;  // [d * kMaxPeriods + t]: the period's best_value
     MessageBuffer* text = nullptr; // trace lines and selection diagnostics
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/sample.h"
+#include "model/vocabulary.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ inline unsigned short u16(int v) { return static_cast<unsigned short>(v); }
 // The normal density of log(ratio) with standard deviation sigma.
 inline float log_normal_density(float ratio, float sigma) {
     const float z = logf(ratio) / sigma;
-    return (expf(z * (-0.5f * z)) / sigma) * 0.3989423f;
+    return (expf(z * (-0.5f * z)) / sigma) * kInvSqrt2Pi;
 }
 
 }  // namespace
@@ -31,35 +32,37 @@ float handle_missing_state(int row, int t, int d, const ForwardRecords& rec, flo
         sum += mismatch * rec.sim_choice_prob[j][t];
     };
 
-    if (o == 0) {
+    // The error texts below are fixed interface text, grammar included
+    // ("live contradict sample", "work rg"): see messages.h.
+    if (o == UE) {
         if (h != -1) {
             out.print("handle_missing_state error(UE): live contradict sample (I=%hu t=%hu "
                       "live=%hu sample=%hu)\n",
                       u16(row), u16(t), u16(h), u16(s));
             return 0.0f;
         }
-        for (int k = 0; k < 7; ++k) add(k, x == k);
+        for (int k = 0; k < 7; ++k) add(ue_code(k), x == ue_code(k));
         return sum;
     }
-    if (o == 2) {
+    if (o == BLUE) {
         if (h != -1) {
             out.print("handle_missing_state error(B): live contradict sample (I=%hu t=%hu "
                       "live=%hu sample=%hu)\n",
                       u16(row), u16(t), u16(h), u16(s));
             return 0.0f;
         }
-        for (int k = 0; k < 7; ++k) add(7 + k, x == 7 + k);
+        for (int k = 0; k < 7; ++k) add(blue_code(k), x == blue_code(k));
         return sum;
     }
-    if (o == 1) {
+    if (o == WHITE) {
         if (h == -1) {
             if (w == 0 || w == 2 || w == 4 || w == 6) {
-                for (int k = 0; k < 7; ++k) add(14 + 7 * w + k, x == 14 + 7 * w + k);
+                for (int k = 0; k < 7; ++k) add(white_code(w, k), x == white_code(w, k));
                 return sum;
             }
             if (w == -1) {
                 for (int k = 0; k < 7; ++k)
-                    for (int m = 0; m < 7; ++m) add(14 + 7 * m + k, x == 14 + 7 * m + k);
+                    for (int m = 0; m < 7; ++m) add(white_code(m, k), x == white_code(m, k));
                 return sum;
             }
             out.print("handle_missing_state error - existing invalid work rg (I=%hu t=%hu "
@@ -68,9 +71,9 @@ float handle_missing_state(int row, int t, int d, const ForwardRecords& rec, flo
             return 0.0f;
         }
         if (w == -1) {
-            const bool in_set = rec.occupation[t][d] == 1 && rec.housing[t][d] == h;
+            const bool in_set = rec.occupation[t][d] == WHITE && rec.housing[t][d] == h;
             // W enters once, just before the term of the simulated alternative.
-            for (int m = 0; m < 7; ++m) add(14 + 7 * m + h, in_set && x == 14 + 7 * m + h);
+            for (int m = 0; m < 7; ++m) add(white_code(m, h), in_set && x == white_code(m, h));
             return sum;
         }
         out.print("handle_missing_state error(W): work/live contradict sample (I=%hu t=%hu "

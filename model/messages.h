@@ -1,5 +1,15 @@
 // Text that a row prints while it runs, kept with the row so that rows can
 // run out of order and still print in row order.
+//
+// Every message text of the programs is interface text: scripts compare
+// the outputs byte for byte, so the texts stay as they are, odd spelling and
+// grammar included. Do not correct "erorr [...] reading file" and its two
+// line formats (line_reader.cpp), "failed to open future intrest file"
+// (scenario_files.cpp), "future interest paramsfrom file"
+// (scenario_driver.cpp), "valid values is:4" and "between -100 to 100"
+// (startup.cpp), "failed open output file" (the two estimation programs),
+// "live contradict sample" and "existing invalid work rg" (likelihood.cpp)
+// or the number-then-name of "moved state from %hu to %s" (forward.cpp).
 #pragma once
 
 #include <cstdarg>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/output_checks.h"
+#include "model/vocabulary.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ double mix_types(const double row_likelihood[kRows], uint64_t counter_true, uint
         const double mixture = (row_likelihood[n] * pi0 + row_likelihood[n + kPersons] * pi2) +
                                row_likelihood[n + 2 * kPersons] * pi1;
         double contribution;
-        if (mixture < 1e-300) {
+        if (mixture < kMixtureFloor) {
             std::printf("-inf value was calculated for I=%hu\n"
                         "******************************************************\n",
                         static_cast<unsigned short>(n));
-            contribution = -110.0;
+            contribution = kFloorContribution;
         } else {
             contribution = std::log(mixture);
         }

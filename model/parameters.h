@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-inline constexpr int kParameters = 154;
+#include "model/vocabulary.h"
 
 struct DynamicIndexList {
     uint16_t index[kParameters];

@@ -4,6 +4,7 @@
 
 #include "model/config.h"
 #include "model/sample.h"
+#include "model/vocabulary.h"
 
 void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     rc.row = row;
@@ -44,7 +45,7 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     for (int r = 0; r < 7; ++r) {
         rc.rent_exponent[r] = tr.rent_level[r] + tr.rent_coef_M * M + tr.rent_coef_KIDS * KIDS +
                               tr.rent_coef_TYPE2 * TYPE2 + tr.rent_coef_TYPE3 * TYPE3;
-        rc.regional_rent_base[r] = 6.0f * expf(rc.rent_exponent[r]);
+        rc.regional_rent_base[r] = kMonthsPerPeriod * expf(rc.rent_exponent[r]);
         // The rent subsidy lowers the rent level of the target regions.
         if (sc.type == type_rent && is_target_region(r))
             rc.regional_rent_base[r] = rc.regional_rent_base[r] * sc.one_minus_f;
@@ -78,8 +79,8 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     rc.blue_offer_base =
         tr.offer_coef_AGE * AGE + tr.blue_offer_TYPE2 * TYPE2 + tr.blue_offer_TYPE3 * TYPE3;
 
-    const float P = powf(1.0152284f, 75.0f - AGE);
-    rc.annuity_factor = (P - 1.0f) / (P * 0.015228391f);
+    const float P = powf(kAnnuityGrowth, kAnnuityEndAge - AGE);
+    rc.annuity_factor = (P - 1.0f) / (P * kAnnuityRate);
     rc.terminal_multiplier = 1.0f + rc.annuity_factor;
 
     rc.AGE = AGE;

@@ -128,12 +128,12 @@ bool load_moments_data(const char* file_name) {
         // codes must lie in range or mark a missing entry.
         for (int t = 0; t < PERIODS_arr[l] && t < kObservedPeriods; ++t) {
             const int column = 2 + 4 * t;
-            if (o[t] > 2) return in.out_of_range(l, column, o[t]), LineOutcome::failed;
-            if (h[t] < -1 || h[t] > 6)
+            if (o[t] > BLUE) return in.out_of_range(l, column, o[t]), LineOutcome::failed;
+            if (h[t] < -1 || h[t] > kRegions - 1)
                 return in.out_of_range(l, column + 1, h[t]), LineOutcome::failed;
-            if (w[t] < -1 || w[t] > 6)
+            if (w[t] < -1 || w[t] > kRegions - 1)
                 return in.out_of_range(l, column + 2, w[t]), LineOutcome::failed;
-            if (s[t] > 62) return in.out_of_range(l, column + 3, s[t]), LineOutcome::failed;
+            if (s[t] > kAlternatives - 1) return in.out_of_range(l, column + 3, s[t]), LineOutcome::failed;
         }
         return LineOutcome::more;
     };

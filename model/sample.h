@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr int kPersons = 697;
-inline constexpr int kRows = 2091;
-inline constexpr int kObservedPeriods = 13;
-inline constexpr int kRegions = 7;
+#include "model/vocabulary.h"
 
 extern uint16_t M_arr[kRows];
 extern uint16_t KIDS_arr[kRows];

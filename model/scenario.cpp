@@ -2,7 +2,7 @@
 
 void scenario_clear(ScenarioAccumulators& acc) {
     acc.total_cost = 0.0;
-    for (int t = 0; t < 20; ++t) {
+    for (int t = 0; t < kMaxPeriods; ++t) {
         acc.utility_sum[t] = 0.0;
         acc.utility_count[t] = 0;
     }
@@ -12,8 +12,8 @@ void scenario_merge_row(ScenarioAccumulators& acc, int draws, int periods, const
                         const float* best) {
     for (int d = 0; d < draws; ++d) {
         for (int t = 0; t < periods; ++t) {
-            acc.total_cost += static_cast<double>(cost[d * 20 + t]);
-            acc.utility_sum[t] += static_cast<double>(best[d * 20 + t]);
+            acc.total_cost += static_cast<double>(cost[d * kMaxPeriods + t]);
+            acc.utility_sum[t] += static_cast<double>(best[d * kMaxPeriods + t]);
             acc.utility_count[t] += 1;
         }
     }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/vocabulary.h"
+
 enum SimulationType : uint32_t {
     type_none = 0,
     type_rent = 1,
@@ -21,7 +23,7 @@ struct Scenario {
     float fraction;     // subsidy_fraction f, 0..1
     float one_minus_f;  // rent and travel-cost factor
     float one_plus_f;   // wage factor
-    float six_f;        // 6 x f
+    float six_f;        // kMonthsPerPeriod x f
 };
 
 inline Scenario make_scenario(uint32_t type, float fraction) {
@@ -30,7 +32,7 @@ inline Scenario make_scenario(uint32_t type, float fraction) {
     s.fraction = fraction;
     s.one_minus_f = 1.0f - fraction;
     s.one_plus_f = 1.0f + fraction;
-    s.six_f = 6.0f * fraction;
+    s.six_f = kMonthsPerPeriod * fraction;
     return s;
 }
 
@@ -42,13 +44,13 @@ inline bool is_subsidised_column(int w) { return w == 1 || w == 2 || w == 4 || w
 
 struct ScenarioAccumulators {
     double total_cost;
-    double utility_sum[20];
-    uint64_t utility_count[20];
+    double utility_sum[kMaxPeriods];
+    uint64_t utility_count[kMaxPeriods];
 };
 
 void scenario_clear(ScenarioAccumulators& acc);
 
 // Adds one row's periods in the order of the simulation: draws ascending,
-// periods ascending; cost and best are [d * 20 + t].
+// periods ascending; cost and best are [d * kMaxPeriods + t].
 void scenario_merge_row(ScenarioAccumulators& acc, int draws, int periods, const float* cost,
                         const float* best);

@@ -26,6 +26,7 @@ bool check_command_line(int argc, char** argv, StartupState& s) {
         }
         const float dx = static_cast<float>(std::strtod(argv[3], nullptr));
         if (dx == 0.0f || dx > 100.0f || dx < -100.0f || std::isnan(dx)) {
+            // Fixed message text, wording included (see messages.h).
             std::fprintf(stderr, "dx(%%) must be between -100 to 100, and cannot be zero\n");
             return false;
         }
@@ -48,6 +49,7 @@ bool check_command_line(int argc, char** argv, StartupState& s) {
         const int32_t type = static_cast<int32_t>(std::atol(argv[3]));
         const bool valid = policy ? (type >= 0 && type <= 6 && type != 4) : type == 4;
         if (!valid) {
+            // "valid values is:4" is the fixed text of the message (see messages.h).
             std::fputs(policy ? "invalid simulation type value. valid values are:\n0 - none\n1 - "
                                 "rent\n2 - wage\n3 - travel cost\n5 - future interest\n6 - married "
                                 "only\n"

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     if (cfg.with_future_interest_file && s.simulation_type == 5 &&
         !load_future_interest("fr_params.txt")) {
         flush_standard_output();
+        // "paramsfrom" is the fixed text of this message (see messages.h).
         std::fprintf(stderr, "failed to load future interest paramsfrom file %s\n", "fr_params.txt");
         return checked_exit_status(255);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/scenario.h"
+#include "model/vocabulary.h"
 
 void print_travel_cost_table(const Transforms& tr) {
     const char* line =
@@ -29,7 +30,7 @@ void scenario_report(const ScenarioAccumulators& acc, uint32_t type) {
     std::printf("------------------------------------------\n");
     std::printf(" T |   Count   |   Average Max Utility   |\n");
     std::printf("------------------------------------------\n");
-    for (int t = 0; t < 20; ++t) {
+    for (int t = 0; t < kMaxPeriods; ++t) {
         const uint64_t n = acc.utility_count[t];
         const double average = n == 0 ? 0.0 : acc.utility_sum[t] / static_cast<double>(n);
         std::printf("%hu\t%lu\t%.0f\n", static_cast<unsigned short>(t), static_cast<unsigned long>(n),

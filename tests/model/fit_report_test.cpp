@@ -161,10 +161,10 @@ const ObservedCase kObservedCases[] = {
     {"MissingAlternativeBlueWithoutHousingRegion", 3, -1, 2, -1, 5, 5000.5f, 0, 900, -1, -1, -1},
     {"MissingAlternativeUnemployed", 3, -1, 0, 2, 3, 5000.5f, 0, 900, -1, -1, 2},
     {"MissingAlternativeWithoutWage", 3, -1, 1, 2, 3, 0.0f, 0, 900, -1, -1, 2},
-    {"WhiteAlternativeBeforeWorkRegion", 3, 14 + 7 * 5 + 1, 1, 1, 0, 5000.5f, 0, 900, 5, -1, 1},
+    {"WhiteAlternativeBeforeWorkRegion", 3, white_code(5, 1), 1, 1, 0, 5000.5f, 0, 900, 5, -1, 1},
     {"BlueAlternativeBeforeHousingRegion", 3, 7 + 2, 2, 6, 4, 5000.5f, 0, 900, -1, 2, 6},
     // The two wage rows test the person independently of each other.
-    {"WhiteAlternativeWithBlueOccupation", 3, 14 + 7 * 5 + 1, 2, 1, 0, 5000.5f, 0, 900, 5, 1, 1},
+    {"WhiteAlternativeWithBlueOccupation", 3, white_code(5, 1), 2, 1, 0, 5000.5f, 0, 900, 5, 1, 1},
     {"WorkRegionWithoutCellIsSkipped", 3, -1, 1, 2, -2, 5000.5f, 0, 900, -1, -1, 2},
     {"OwnerAddsNoRent", 3, 7 + 2, 2, 2, 2, 5000.5f, 1, 900, -1, 2, -1},
     {"ZeroRentAddsNoRent", 3, 7 + 2, 2, 2, 2, 5000.5f, 0, 0, -1, 2, -1},
@@ -232,16 +232,16 @@ struct RecordCase {
 };
 
 const RecordCase kRecordCases[] = {
-    {"WhiteAddsRentAndWage", 85, 1, 14 + 7 * 2 + 5, true, 5, 1, 2},
+    {"WhiteAddsRentAndWage", 85, 1, white_code(2, 5), true, 5, 1, 2},
     {"BlueAddsWageAtHousingRegion", kPersons + 83, 1, 7 + 4, true, 4, 2, 4},
     {"UnemployedAddsRentOnly", 2 * kPersons + 3, 1, 6, true, 6, 0, 0},
-    {"OverridePerson84", 84, 1, 14 + 7 * 2 + 5, true, 5, 0, 0},
+    {"OverridePerson84", 84, 1, white_code(2, 5), true, 5, 0, 0},
     {"OverridePerson214", kPersons + 214, 1, 7 + 4, true, 4, 0, 0},
-    {"OverridePerson399", 2 * kPersons + 399, 1, 14 + 7 * 6 + 0, true, 0, 0, 0},
+    {"OverridePerson399", 2 * kPersons + 399, 1, white_code(6, 0), true, 0, 0, 0},
     {"OverridePerson620", 620, 1, 7 + 1, true, 1, 0, 0},
     {"OverridePerson640", kPersons + 640, 1, 14 + 3, true, 3, 0, 0},
-    {"UnknownHousingRegion", 5, 1, 14 + 7 * 2 + 5, false, cfg.with_likelihood ? -1 : 5, 1, 2},
-    {"FilteredRow", 7, 0, 14 + 7 * 2 + 5, true, -1, 0, 0},
+    {"UnknownHousingRegion", 5, 1, white_code(2, 5), false, cfg.with_likelihood ? -1 : 5, 1, 2},
+    {"FilteredRow", 7, 0, white_code(2, 5), true, -1, 0, 0},
 };
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
@@ -305,7 +305,7 @@ TEST_F(FitReportTest, PeriodRecordsDecodeChoiceCodes) {
     fit_row_begin(log, 1);
     fit_record_period(log, 0, 3);               // UE, housing 3
     fit_record_period(log, 1, 7 + 4);           // BLUE, housing 4
-    fit_record_period(log, 2, 14 + 7 * 2 + 5);  // WHITE, work 2, housing 5
+    fit_record_period(log, 2, white_code(2, 5));  // WHITE, work 2, housing 5
     fit_merge_row(acc, 10, log);
 
     EXPECT_EQ(acc.sim_occupation.cell[0][0], 1u);

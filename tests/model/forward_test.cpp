@@ -242,11 +242,11 @@ TEST_F(ForwardTest, WageIsRecordedInTheOverridePeriodOrTheLastOne) {
         int wage_period;  // -1: no wage recorded
     };
     const Case cases[] = {
-        {84, 9, 7},           {84 + 697, 8, -1},  // override period 7 is the last one
-        {214 + 697, 13, 6},   {399 + 1394, 3, 1}, {399, 2, -1},
-        {620, 5, 3},          {620, 4, -1},       {640 + 1394, 5, 3},
+        {84, 9, 7},           {84 + kPersons, 8, -1},  // override period 7 is the last one
+        {214 + kPersons, 13, 6},   {399 + 2 * kPersons, 3, 1}, {399, 2, -1},
+        {620, 5, 3},          {620, 4, -1},       {640 + 2 * kPersons, 5, 3},
         {640, 3, -1},  // never reaches period 3
-        {5, 4, 3},            {5 + 697, 13, 12},  // ordinary persons: last period
+        {5, 4, 3},            {5 + kPersons, 13, 12},  // ordinary persons: last period
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.row) + " PERIODS " + std::to_string(c.periods));

@@ -19,7 +19,7 @@ constexpr int kDraws = 100;
 // arithmetic order; it pins the rounding, not the formula.
 float reference_density(float ratio, float sigma) {
     const float z = logf(ratio) / sigma;
-    return (expf(z * (-0.5f * z)) / sigma) * 0.3989423f;
+    return (expf(z * (-0.5f * z)) / sigma) * kInvSqrt2Pi;
 }
 
 // The same density from its definition, in double precision from the
@@ -73,19 +73,19 @@ std::vector<int> range(int first, int last) {
 std::vector<int> white_all_housing_outer() {
     std::vector<int> v;
     for (int k = 0; k < 7; ++k)
-        for (int m = 0; m < 7; ++m) v.push_back(14 + 7 * m + k);
+        for (int m = 0; m < 7; ++m) v.push_back(white_code(m, k));
     return v;
 }
 
 std::vector<int> white_in_work_region(int w) {
     std::vector<int> v;
-    for (int k = 0; k < 7; ++k) v.push_back(14 + 7 * w + k);
+    for (int k = 0; k < 7; ++k) v.push_back(white_code(w, k));
     return v;
 }
 
 std::vector<int> white_in_housing_region(int h) {
     std::vector<int> v;
-    for (int m = 0; m < 7; ++m) v.push_back(14 + 7 * m + h);
+    for (int m = 0; m < 7; ++m) v.push_back(white_code(m, h));
     return v;
 }
 
