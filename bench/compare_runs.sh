@@ -11,10 +11,10 @@ build_a=$(cd "$1" && pwd)
 build_b=$(cd "$2" && pwd)
 rounds=$3
 shift 3
-specs=("$@")
+commands=("$@")
 for round in $(seq "$rounds"); do
-  for spec in "${specs[@]}"; do
-    read -r -a words <<< "$spec"
+  for command in "${commands[@]}"; do
+    read -r -a words <<< "$command"
     for build in "$build_a" "$build_b"; do
       work=$(mktemp -d)
       cp "$top"/examples/realistic/*.txt "$work"/
@@ -22,7 +22,7 @@ for round in $(seq "$rounds"); do
          "${words[@]:1}" > stdout.txt 2> stderr.txt)
       hash=$( (sed -E 's/(took: )[-0-9.e+naninf]+( seconds)$/\1<T>\2/' "$work/stdout.txt"
                cat "$work/out.txt" "$work/stderr.txt" 2> /dev/null) | sha256sum | cut -c1-12)
-      echo "$round | $spec | $build | $(tail -n 1 "$work/time.txt") | $hash"
+      echo "$round | $command | $build | $(tail -n 1 "$work/time.txt") | $hash"
       rm -rf "$work"
     done
   done
