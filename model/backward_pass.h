@@ -1,6 +1,7 @@
 // The backward pass itself, compiled twice: model/backward_scalar.cpp for any
-// x86-64 processor, model/backward_avx2.cpp with AVX2. Include it only there;
-// everything here has internal linkage, so each unit keeps its own code.
+// x86-64 processor, model/backward_avx2.cpp with AVX2. Include it only there
+// (and in the unit test of its maxima); everything here has internal linkage,
+// so each unit keeps its own code.
 #pragma once
 
 #include <cstring>
@@ -30,7 +31,24 @@ static_assert(kUniformsPerDraw == 112 && kExponentsPerDraw == 91);
 static_assert(kBackwardDraws * kUniformsPerDraw * (kMaxPeriods * (kMaxPeriods + 3) / 2) ==
               kBackwardRand01PerRow);
 
+// Every maximum of the pass is a running maximum from -inf: a value replaces
+// the best so far only when it is strictly greater, so a NaN never wins and
+// the maximum of values that are all NaN is -inf. The order of comparison
+// matters once a NaN is present: a > b ? a : b drops a NaN a but returns a
+// NaN b, so a tree of plain comparisons would let a NaN win or lose by where
+// it stands. Hence max2's second operand is never NaN: it is a maximum
+// already formed, or a value read through not_nan where it is formed (bnu,
+// bn, wnu, wn, the moving values, the keep maxima; these only ever enter
+// maxima, where a NaN and -inf are alike). Then every max2 is one step of the
+// running maximum, never returns NaN, and a tree of them gives the running
+// maximum in any order. Off NaN nothing changes, ties included (b unless
+// a > b).
+inline float not_nan(float v) { return v > kNegInf ? v : kNegInf; }
 inline float max2(float a, float b) { return a > b ? a : b; }
+// The same step with the roles turned, for running maxima over a loop: best
+// is never NaN and v may be; v replaces best unless best > v, as in
+// max2(best, v), and a NaN v never does.
+inline float raise_to(float best, float v) { return v >= best ? v : best; }
 
 // c ? a : b without a branch: the retention and offer draws are unpredictable.
 inline float select(bool c, float a, float b) {
@@ -44,8 +62,7 @@ inline float select(bool c, float a, float b) {
     return f;
 }
 
-// Maximum of the seven work-region lanes, as a tree (a plain maximum does not
-// depend on the order of comparison).
+// Maximum of the seven work-region lanes, as a tree; no lane is NaN.
 inline float max_lanes(const float* v) {
     return max2(max2(max2(v[0], v[1]), max2(v[2], v[3])), max2(max2(v[4], v[5]), v[6]));
 }
@@ -80,7 +97,8 @@ __attribute__((always_inline)) inline void load_continuations(
 // Period 20 of origin X: the staying values become terminal values (times
 // TM), and the move's value by housing region of the state adds the annuity
 // A of the move's flow value, the moving cost and the term paid once. An
-// alternative that is not open (-inf) stays closed whatever the sign of TM.
+// alternative that is not open (-inf) stays closed whatever the sign of TM,
+// and a NaN product (0 times an infinite TM) is read as -inf.
 template <int NX>
 __attribute__((always_inline)) inline void apply_terminal_multiplier(
     int X, float TM, float A, float MC, float bmv_ue, float bmv_emp, float (&ue)[NX][7],
@@ -88,7 +106,7 @@ __attribute__((always_inline)) inline void apply_terminal_multiplier(
     float (&wnu)[NX][7][kLanes], float (&wn)[NX][7][kLanes], float (&wstay)[NX][6][7][kLanes],
     float (&move_ue)[7], float (&move_emp)[7]) {
     constexpr bool kLumpSum = NX > 1;
-    auto term = [TM](float v) { return v == kNegInf ? v : v * TM; };
+    auto term = [TM](float v) { return not_nan(v == kNegInf ? v : v * TM); };
     for (int r = 0; r < 7; ++r) {
         ue[X][r] = term(ue[X][r]);
         bnu[X][r] = term(bnu[X][r]);
@@ -105,11 +123,11 @@ __attribute__((always_inline)) inline void apply_terminal_multiplier(
     for (int h = 0; h < 7; ++h) {
         if constexpr (kLumpSum) {
             const float ls = lump_sum_term(X, h);
-            move_ue[h] = bmv_ue + A * ((MC + bmv_ue) + ls);
-            move_emp[h] = bmv_emp + A * ((MC + bmv_emp) + ls);
+            move_ue[h] = not_nan(bmv_ue + A * ((MC + bmv_ue) + ls));
+            move_emp[h] = not_nan(bmv_emp + A * ((MC + bmv_emp) + ls));
         } else {
-            move_ue[h] = bmv_ue + A * (bmv_ue + MC);
-            move_emp[h] = bmv_emp + A * (bmv_emp + MC);
+            move_ue[h] = not_nan(bmv_ue + A * (bmv_ue + MC));
+            move_emp[h] = not_nan(bmv_emp + A * (bmv_emp + MC));
         }
     }
 }
@@ -281,8 +299,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                             bstay[X][r][q] = (CB[X][r][sB[r][q]] + hu[r]) + retB[r][q];
                         ue[X][r] = hu[r] + CU[X][r] + ex[12];
                         const float cb0 = CB[X][r][sB[r][0]];
-                        bnu[X][r] = boffue[r] + (cb0 + hu[r]);
-                        bn[X][r] = (cb0 + hu[r]) + boff[r];
+                        bnu[X][r] = not_nan(boffue[r] + (cb0 + hu[r]));
+                        bn[X][r] = not_nan((cb0 + hu[r]) + boff[r]);
                     }
                 }
 
@@ -294,8 +312,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                         const float* cw0 = CW[X][h][sW[h][0]];
                         for (int w = 0; w < kLanes; ++w) {
                             const float base_hw = (hu[h] - tc[h][w]) + cw0[w];
-                            wnu[X][h][w] = woffue[w] + base_hw;
-                            wn[X][h][w] = base_hw + woff[w];
+                            wnu[X][h][w] = not_nan(woffue[w] + base_hw);
+                            wn[X][h][w] = not_nan(base_hw + woff[w]);
                         }
                         for (int q = 0; q < 6; ++q) {
                             const float* cwq = CW[X][h][sW[h][q]];
@@ -315,8 +333,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                             const float ls = lump_sum_term(X, r);
                             const float m_ue = max2(max2(ue[X][r], bnu[X][r]), max_lanes(wnu[X][r]));
                             const float m_emp = max2(max2(ue[X][r], bn[X][r]), max_lanes(wn[X][r]));
-                            bmv_ue = max2(bmv_ue, (m_ue - MC) + ls);
-                            bmv_emp = max2(bmv_emp, (m_emp - MC) + ls);
+                            bmv_ue = raise_to(bmv_ue, (m_ue - MC) + ls);
+                            bmv_emp = raise_to(bmv_emp, (m_emp - MC) + ls);
                         }
                     } else {
                         alignas(32) float column_ue[kLanes], column_emp[kLanes];
@@ -334,8 +352,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                             best_ue = max2(best_ue, max2(ue[X][r], bnu[X][r]));
                             best_emp = max2(best_emp, max2(ue[X][r], bn[X][r]));
                         }
-                        bmv_ue = max2(best_ue, max_lanes(column_ue)) - MC;
-                        bmv_emp = max2(best_emp, max_lanes(column_emp)) - MC;
+                        bmv_ue = not_nan(max2(best_ue, max_lanes(column_ue)) - MC);
+                        bmv_emp = not_nan(max2(best_emp, max_lanes(column_emp)) - MC);
                     }
 
                     // The move's value by housing region of the state: in
@@ -350,19 +368,25 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                         apply_terminal_multiplier<NX>(X, TM, A, MC, bmv_ue, bmv_emp, ue, bnu, bn,
                                                       bstay, wnu, wn, wstay, move_ue, move_emp);
 
-                    // Keeping the WHITE job while moving house, to any region.
+                    // Keeping the WHITE job while moving house, to any region
+                    // (a running maximum over the destinations, lane by lane).
                     for (int q = 0; q < 6; ++q) {
-                        for (int w = 0; w < kLanes; ++w) {
-                            if constexpr (kLumpSum) {
-                                float m = (wstay[X][q][0][w] - MC) + lump_sum_term(X, 0);
-                                for (int dst = 1; dst < 7; ++dst)
-                                    m = max2(m, (wstay[X][q][dst][w] - MC) + lump_sum_term(X, dst));
-                                keep[X][q][w] = m;
-                            } else {
-                                float m = wstay[X][q][0][w];
-                                for (int dst = 1; dst < 7; ++dst) m = max2(m, wstay[X][q][dst][w]);
-                                keep[X][q][w] = m - MC;
+                        alignas(32) float m[kLanes];
+                        if constexpr (kLumpSum) {
+                            const float ls0 = lump_sum_term(X, 0);
+                            for (int w = 0; w < kLanes; ++w) m[w] = not_nan((wstay[X][q][0][w] - MC) + ls0);
+                            for (int dst = 1; dst < 7; ++dst) {
+                                const float ls = lump_sum_term(X, dst);
+                                for (int w = 0; w < kLanes; ++w)
+                                    m[w] = raise_to(m[w], (wstay[X][q][dst][w] - MC) + ls);
                             }
+                            for (int w = 0; w < kLanes; ++w) keep[X][q][w] = m[w];
+                        } else {
+                            for (int w = 0; w < kLanes; ++w) m[w] = not_nan(wstay[X][q][0][w]);
+                            for (int dst = 1; dst < 7; ++dst)
+                                for (int w = 0; w < kLanes; ++w)
+                                    m[w] = raise_to(m[w], wstay[X][q][dst][w]);
+                            for (int w = 0; w < kLanes; ++w) keep[X][q][w] = not_nan(m[w] - MC);
                         }
                     }
 

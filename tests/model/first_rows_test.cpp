@@ -1,16 +1,20 @@
 // The first rows of the likelihood evaluator's run on the reference cases,
 // pass by pass: where each pass starts in the generator stream and how far
 // it moves it (dump_stream.txt), and what row 0's forward pass records
-// (dump_sim_row0.txt).
+// (dump_sim_row0.txt); and the value table of row 0 where infinities and
+// NaNs reach the maxima (dump_emax_row0.txt).
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/backward.h"
@@ -186,6 +190,68 @@ TEST_P(FirstRowsTest, PassesStartAndEndWhereTheDumpSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceCases, FirstRowsTest, testing::Values("realistic", "edge"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// Row 0 of a case whose value table is full of infinities and NaNs (AGE
+// 65535: the terminal multiplier is -inf), solved by each build of the
+// backward pass, against every cell of dump_emax_row0.txt.
+class ValueTableTest : public FirstRowsTest {};
+
+TEST_P(ValueTableTest, RowZeroMatchesTheDumpInEveryBuild) {
+    std::ifstream in(dir_ + "/expected/dump_emax_row0.txt");
+    ASSERT_TRUE(in.is_open());
+    struct Cell {
+        size_t index;
+        float value;
+        std::string line;
+    };
+    std::vector<Cell> cells;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        int t, e, h, w, o, q;
+        std::string value;
+        ASSERT_TRUE(s >> t >> e >> h >> w >> o >> q >> value) << line;
+        ASSERT_TRUE(t >= 1 && t <= 20 && e >= 0 && e <= t && h >= 0 && h < 7 && w >= 0 && w < 7 &&
+                    o >= 0 && o < 3 && q >= 0 && q < 6)
+            << line;
+        cells.push_back({emax_index(t, e, h, w, o, q), dumped_float(value), line});
+    }
+    ASSERT_EQ(cells.size(), 78890u);  // every cell the pass writes
+    int nan = 0, inf = 0;
+    for (const Cell& c : cells) {
+        nan += std::isnan(c.value);
+        inf += std::isinf(c.value);
+    }
+    // The case is only a test of the maxima if both reach the table.
+    ASSERT_GT(nan, 0);
+    ASSERT_GT(inf, 0);
+
+    using Solve = void (*)(const Transforms&, RowConstants&, float*, const float*, Generator&);
+    const std::pair<const char*, Solve> builds[] = {{"scalar", solve_emax_scalar},
+                                                    {"avx2", solve_emax_avx2}};
+    std::vector<float> backward(kRowBackwardValues), forward(kRowForwardValues);
+    for (const auto& [name, solve] : builds) {
+        if (solve == solve_emax_avx2 && !__builtin_cpu_supports("avx2")) continue;
+        SCOPED_TRACE(name);
+        RowConstants rc;
+        init_individual(0, tr_, rc);
+        fill_row_draws(0, RowDrawUse{true, forward_draw_count(0), PERIODS_arr[0]}, backward.data(),
+                       forward.data());
+        Generator g = model_stream;
+        std::fill(emax_.begin(), emax_.end(), 0.0f);
+        solve(tr_, rc, emax_.data(), backward.data(), g);
+        int wrong = 0;
+        for (const Cell& c : cells)
+            if (!same_bits(emax_[c.index], c.value) && ++wrong <= 10)
+                ADD_FAILURE() << c.line << ": got " << emax_[c.index];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceCases, ValueTableTest, testing::Values("extreme_age"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

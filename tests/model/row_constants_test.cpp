@@ -131,7 +131,7 @@ void check_against_dump(const std::string& dir) {
 }
 
 TEST_F(RowConstantsTest, ReferenceRowsMatchTheDump) {
-    for (const char* c : {"realistic", "edge"}) {
+    for (const char* c : {"realistic", "edge", "extreme_age"}) {
         SCOPED_TRACE(c);
         check_against_dump(kReferenceDir + "/" + c);
         clear_sample_arrays();

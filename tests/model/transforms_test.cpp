@@ -142,7 +142,7 @@ void check_against_dump(const std::string& dir) {
 
 TEST(TransformsReference, EveryQuantityMatchesTheDump) {
     FloatingPointMode mode;
-    for (const char* c : {"realistic", "edge"}) {
+    for (const char* c : {"realistic", "edge", "extreme_age"}) {
         SCOPED_TRACE(c);
         check_against_dump(kReferenceDir + "/" + c);
     }
