@@ -1,7 +1,6 @@
 // Likelihood evaluator: evaluates the simulated likelihood once at the
 // parameter vector assembled from the parameter files and writes the negative
 // log-likelihood into the output file.
-#include <cerrno>
 #include <cstdio>
 
 #include "model/config.h"
@@ -28,8 +27,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed open output file %s\n", argv[2]);
         return checked_exit_status(255);
     }
-    errno = 0;
-    const int error = std::fprintf(out, "%e\n", result) < 0 ? errno : 0;
+    // Unbuffered, one write: a result that does not fit leaves an empty
+    // file, never a cut number.
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%e\n", result);
+    const int error = write_whole_lines(out, text, static_cast<size_t>(length));
     if (!close_output_file(out, argv[2], error)) return checked_exit_status(255);
     return checked_exit_status(0);
 }

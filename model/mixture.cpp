@@ -54,11 +54,9 @@ double mix_types(const double row_likelihood[kRows], uint64_t counter_true, uint
     if (contribution_file != nullptr) {
         append_fixed(line, log_likelihood_sum, "%f\n");
         // One write of the whole line (the file is unbuffered): a run
-        // stopped between two writes leaves no torn line.
-        errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), contribution_file) != line.size() ||
-            std::fflush(contribution_file) != 0)
-            write_error = errno != 0 ? errno : EIO;
+        // stopped between two writes leaves no torn line, and a line that
+        // does not fit on the disk is cut off again.
+        write_error = write_whole_lines(contribution_file, line.data(), line.size());
     }
     std::printf("likelihood = %f\n", log_likelihood_sum);
     flush_standard_output();

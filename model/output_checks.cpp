@@ -1,5 +1,7 @@
 #include "model/output_checks.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -39,6 +41,16 @@ bool close_output_file(FILE* file, const char* name, int earlier_error) {
     if (error == 0) return true;
     report_write_failure(name, error);
     return false;
+}
+
+int write_whole_lines(FILE* file, const char* text, size_t size) {
+    const int fd = fileno(file);
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    errno = 0;
+    if (std::fwrite(text, 1, size, file) == size && std::fflush(file) == 0) return 0;
+    const int error = known_or_io_error(errno);
+    if (start >= 0 && ftruncate(fd, start) == 0) lseek(fd, start, SEEK_SET);
+    return error;
 }
 
 void report_write_failure(const char* name, int error) {

@@ -18,5 +18,12 @@ int checked_exit_status(int status);
 // number of a failed write reported before, if known.
 bool close_output_file(FILE* file, const char* name, int earlier_error = 0);
 
+// Writes `size` bytes of whole lines to an unbuffered output file, in one
+// write where it can. When they cannot all be written, cuts the file back to
+// where it stood before (the end of its last whole line), so that a reader
+// never finds a cut line, and returns the error number; 0 when all went out.
+// A file that cannot seek (a pipe, a device) is left as it is.
+int write_whole_lines(FILE* file, const char* text, size_t size);
+
 // The message for an output file that could not be written.
 void report_write_failure(const char* name, int error);
