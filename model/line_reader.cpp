@@ -1,6 +1,8 @@
 #include "model/line_reader.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 bool LineReader::open(const char* file_name, const char* open_failure_format) {
@@ -73,9 +75,50 @@ void LineReader::wrong_format(int count, unsigned line, const LineFile& format) 
     if (format.format_hint != nullptr) std::fputs(format.format_hint, stdout);
 }
 
+bool LineReader::field_text(int column, const char*& begin, const char*& end) const {
+    const char* p = line_buffer;
+    const size_t kinds = std::strlen(fields);
+    for (int c = 0; c < column; ++c) {
+        const char kind = static_cast<size_t>(c) < kinds ? fields[c] : 'd';
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        char* after = nullptr;
+        const int saved = errno;
+        if (kind == 'f')
+            std::strtof(p, &after);
+        else if (kind == 'u')
+            std::strtoul(p, &after, 10);
+        else
+            std::strtol(p, &after, 10);
+        errno = saved;
+        if (after == p) return false;
+        begin = p;
+        end = after;
+        p = after;
+    }
+    return column > 0;
+}
+
 void LineReader::out_of_range(unsigned line, int column, long value) const {
-    std::printf("value out of range in file %s at line [%hu] column %d: %ld\n", name,
-                static_cast<unsigned short>(line), column, value);
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool as_number = true;
+    if (field_text(column, begin, end)) {
+        // The text stands for `value` only if it is that whole number and
+        // nothing else.
+        const int saved = errno;
+        errno = 0;
+        char* after = nullptr;
+        const long parsed = std::strtol(begin, &after, 10);
+        as_number = errno != ERANGE && after == end && parsed == value;
+        errno = saved;
+    }
+    if (as_number)
+        std::printf("value out of range in file %s at line [%hu] column %d: %ld\n", name,
+                    static_cast<unsigned short>(line), column, value);
+    else
+        std::printf("value out of range in file %s at line [%hu] column %d: %.*s\n", name,
+                    static_cast<unsigned short>(line), column, static_cast<int>(end - begin),
+                    begin);
 }
 
 bool LineReader::in_range(long value, long low, long high, unsigned line, int column) const {

@@ -15,6 +15,11 @@ struct LineFile {
     unsigned lines;
     // Values every line must convert; another count is a wrong format.
     int columns;
+    // How the scan converts the first fields, in order: 'd' a whole number
+    // (%ld), 'u' an unsigned one (%lu), 'f' a float (%f); the fields past
+    // the end of the string are whole numbers. It finds a field's text for
+    // the out-of-range line.
+    const char* fields = "";
     // Printed as it is after the wrong-format lines, or nothing.
     const char* format_hint = nullptr;
     // The read-error and too-long lines print the line number with "%d"
@@ -69,7 +74,10 @@ struct LineReader {
 
     // An integer field whose value does not fit its target, or that the
     // model would use as an index outside its table: prints the out-of-range
-    // line with the value as written.
+    // line with the field as it stands in the line. Where the text is the
+    // whole number `value` (the converted value), it prints that number, so
+    // a sign or leading zeros do not show; where the conversion lost the
+    // text (beyond the range of long, a float, not a number), the text.
     void out_of_range(unsigned line, int column, long value) const;
 
     // True when the converted value fits [low, high]; otherwise prints the
@@ -78,7 +86,15 @@ struct LineReader {
 
     void close();
 
+    // The conversions of the fields, from LineFile::fields.
+    const char* fields = "";
+
 private:
+    // The text of field `column` (from 1) of the line in the buffer, found
+    // by converting the fields before it as the scan does; false when the
+    // line has no such field.
+    bool field_text(int column, const char*& begin, const char*& end) const;
+
     enum class Got { line, end, error, too_long };
     Got next_line();
     void too_long(unsigned line, bool line_as_int);
@@ -91,6 +107,7 @@ private:
 template <class Scan, class Keep>
 bool read_line_file(const char* file_name, const LineFile& format, Scan&& scan, Keep&& keep) {
     LineReader in;
+    in.fields = format.fields;
     if (!in.open(file_name, format.open_failure)) return false;
     for (unsigned l = 0; l < format.lines; ++l) {
         if (format.may_end_early) {

@@ -13,6 +13,7 @@ constexpr LineFile kStartingPointFile{
     .open_failure = "failed to open starting point file %s\n",
     .lines = kParameters,
     .columns = 2,
+    .fields = "df",
     .line_numbers_as_int = true,
 };
 
@@ -32,6 +33,7 @@ constexpr LineFile dynamic_starting_point_file(unsigned values) {
         .open_failure = "failed to open starting point file %s\n",
         .lines = values + 1,
         .columns = 1,
+        .fields = "f",
         .line_numbers_as_int = true,
     };
 }

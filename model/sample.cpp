@@ -34,6 +34,7 @@ constexpr LineFile kIndividualFile{
     .open_failure = "failed to open individual file %s\n",
     .lines = kRows,
     .columns = 14,
+    .fields = "ddddfddu",  // WAGE is a float, RENT_MO unsigned
     .format_hint = "format: M\tKIDS\tEXP_U\tSCHOOL\tWAGE\tAG\tPERIODS\tRENT_MO\tD_MO\tREP1\tREP2\t"
                    "REP3\tTYPE3\tTYPE2\n",
 };

@@ -20,6 +20,7 @@ constexpr LineFile kFutureInterestFile{
     .open_failure = "failed to open future intrest file %s\n",
     .lines = 1,
     .columns = 7,
+    .fields = "fffffff",
     .numbered_offending_line = false,
     .may_end_early = true,
 };
