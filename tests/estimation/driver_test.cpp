@@ -8,6 +8,7 @@
 // platform's error texts). Cases of one table run as parallel processes.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,9 +197,13 @@ std::string wrong_format(const std::string& file, int count, int line, const std
            (blank_before_break ? " \n" : "\n") + "line[" + num(line) + "]: " + raw + "\n";
 }
 
-std::string out_of_range(const std::string& file, int line, int column, long value) {
+// `shown` is what the message shows of the field: the text as written.
+std::string out_of_range(const std::string& file, int line, int column, const std::string& shown) {
     return "value out of range in file " + file + " at line [" + num(line) + "] column " +
-           num(column) + ": " + num(value) + "\n";
+           num(column) + ": " + shown + "\n";
+}
+std::string out_of_range(const std::string& file, int line, int column, long value) {
+    return out_of_range(file, line, column, num(value));
 }
 
 std::string too_long(const std::string& file, int line) {
@@ -320,6 +325,9 @@ struct Launch {
     fs::path cwd;
     fs::path out_file;
     fs::path err_file;
+    // Largest size in bytes of any file the program writes (RLIMIT_FSIZE);
+    // a write beyond it is cut short with EFBIG.
+    rlim_t file_size_limit = RLIM_INFINITY;
 };
 
 pid_t spawn(const Launch& l) {
@@ -341,6 +349,13 @@ pid_t spawn(const Launch& l) {
     close(in_fd);
     close(out_fd);
     close(err_fd);
+    if (l.file_size_limit != RLIM_INFINITY) {
+        // Ignored, the signal of a write beyond the limit leaves the write
+        // short and the error EFBIG, as on a disk that fills up.
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {l.file_size_limit, l.file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
 }
@@ -779,7 +794,7 @@ TEST_F(DriverTest, ParameterFiles) {
               out_of_range(kX, 0, 1, -1), kXFailed),
         fails("x_count_beyond_32_bits",
               {put_file(kIndex, index_5_7_113), put_file(kX, "1e10\n1\n2\n3\n")},
-              out_of_range(kX, 0, 1, 10000000000L), kXFailed),
+              out_of_range(kX, 0, 1, "1e10"), kXFailed),
         fails("x_value_text", {put_file(kIndex, index_5_7_113), put_file(kX, "3\n1\nabc\n3\n")},
               wrong_format(kX, 0, 2, "abc\n"), kXFailed),
         fails("x_empty", {put_file(kIndex, index_5_7_113), put_file(kX, "")}, read_error(kX, 0),
@@ -1182,6 +1197,11 @@ TEST_F(DriverTest, IntegersOutsideTheirType) {
         return Case{name, E, kArgs, {set_field(file, line, column, text)},
                     out_of_range(file, line, column, value), summary};
     };
+    auto shows_text = [&](const std::string& name, const std::string& file, int line, int column,
+                          const std::string& text, const std::string& summary) {
+        return Case{name, E, kArgs, {set_field(file, line, column, text)},
+                    out_of_range(file, line, column, text), summary};
+    };
     auto loads = [&](const std::string& name, std::vector<Step> edits) {
         edits.push_back(remove_file(kParams));
         return Case{name, E, kArgs, edits, kParamsOpen, kParamsFailed};
@@ -1194,9 +1214,20 @@ TEST_F(DriverTest, IntegersOutsideTheirType) {
         rejects("kids_70000", kInd, 3, 2, "70000", 70000, kIndFailed),
         rejects("age_negative", kInd, 0, 6, "-1", -1, kIndFailed),
         rejects("type2_65536_last_line", kInd, 2090, 14, "65536", 65536, kIndFailed),
-        // Beyond the range of long the value shows as its bound.
-        rejects("school_beyond_64_bits", kInd, 4, 4, "99999999999999999999", 9223372036854775807L,
-                kIndFailed),
+        // Beyond the range of long the field shows as written, in every
+        // loader; a sign or leading zeros of a whole number do not show.
+        shows_text("school_beyond_64_bits", kInd, 4, 4, "99999999999999999999", kIndFailed),
+        shows_text("age_beyond_64_bits", kInd, 0, 6, "99999999999999999999", kIndFailed),
+        shows_text("periods_beyond_64_bits", kInd, 9, 7, "99999999999999999999", kIndFailed),
+        shows_text("type2_below_64_bits", kInd, 2090, 14, "-99999999999999999999", kIndFailed),
+        shows_text("wife_beyond_64_bits", kWife, 17, 1, "99999999999999999999", kWifeFailed),
+        shows_text("olim_beyond_64_bits", kOlim, 0, 3, "99999999999999999999", kOlimFailed),
+        shows_text("olim_identifier_beyond_64_bits", kOlim, 5, 1, "123456789012345678901234",
+                   kOlimFailed),
+        shows_text("params_index_beyond_64_bits", kParams, 10, 1, "99999999999999999999",
+                   kParamsFailed),
+        rejects("m_plus_65536", kInd, 3, 1, "+65536", 65536, kIndFailed),
+        rejects("kids_leading_zeros", kInd, 3, 2, "0070000", 70000, kIndFailed),
         rejects("wife_65548", kWife, 17, 1, "65548", 65548, kWifeFailed),
         rejects("wife_negative", kWife, 0, 1, "-12", -12, kWifeFailed),
         // "olim_wide_3.txt": a housing region of 65541 would be 5; periods a
@@ -1218,10 +1249,18 @@ TEST_F(DriverTest, IntegersOutsideTheirType) {
         // The count of "x.txt" is its whole part: 65690 would be 154.
         {"x_count_65690", E, kArgs, {set_line(kX, 0, "65690")}, out_of_range(kX, 0, 1, 65690),
          kXFailed},
-        {"x_count_65536_5", E, kArgs, {set_line(kX, 0, "65536.5")}, out_of_range(kX, 0, 1, 65536),
+        // A count that is not the whole number it converts to shows as
+        // written: a fraction, one beyond float's precision, infinity.
+        {"x_count_65536_5", E, kArgs, {set_line(kX, 0, "65536.5")},
+         out_of_range(kX, 0, 1, "65536.5"), kXFailed},
+        {"x_count_4294967297", E, kArgs, {set_line(kX, 0, "4294967297")},
+         out_of_range(kX, 0, 1, "4294967297"), kXFailed},
+        {"x_count_infinite", E, kArgs, {set_line(kX, 0, "inf")}, out_of_range(kX, 0, 1, "inf"),
          kXFailed},
-        {"x_count_infinite", E, kArgs, {set_line(kX, 0, "inf")},
-         out_of_range(kX, 0, 1, 9223372036854775807L), kXFailed},
+        {"x_count_beyond_64_bits", E, kArgs, {set_line(kX, 0, "1e30")},
+         out_of_range(kX, 0, 1, "1e30"), kXFailed},
+        {"x_count_minus_1", E, kArgs, {set_line(kX, 0, "-1")}, out_of_range(kX, 0, 1, -1),
+         kXFailed},
         // The filter: 65537 would be 1.
         {"filter_65537", Program::policy, {"x.txt", "policy_out.txt", "6"},
          {set_line(kFilter, 7, "65537"), remove_file(kInd)},
@@ -1343,6 +1382,74 @@ TEST_F(DriverTest, LostAndUndefinedResults) {
         if (!r.stdout_full) r.check_out(masked(o.out));
         EXPECT_EQ(read_file(dirs[i] / kSentinelName), r.result.empty() ? kSentinel : r.result);
         EXPECT_FALSE(fs::exists(dirs[i] / "policy_out.txt"));
+    }
+}
+
+// A result or contribution line that does not fit in full is taken back: the
+// output file keeps its whole lines only, the run reports the write failure
+// and ends with 255. The file-size limit cuts a write short as a full disk
+// does.
+TEST_F(DriverTest, CutLinesAreTakenBack) {
+    struct Run {
+        std::string name;
+        Program program;
+        std::vector<std::string> args;
+        rlim_t limit;
+        // The limit holds for standard output and error too: under 14 bytes
+        // (a whole result line) both go to /dev/null and only the status
+        // and the file are checked; the message is that of the full disk.
+        bool to_null;
+        std::string out;     // expected standard output, unless to_null
+        std::string result;  // expected "out.txt"
+    };
+    const std::string se_lines = reference_file("standard_errors.out");
+    const std::string se_stdout = reference_file("standard_errors.stdout");
+    // The first n lines of a text, and its start up to the n-th progress
+    // line of the standard-error program.
+    auto first_lines = [](const std::string& text, int n) {
+        size_t end = 0;
+        for (int i = 0; i < n && end != std::string::npos; ++i) end = text.find('\n', end) + 1;
+        return text.substr(0, end);
+    };
+    auto before_progress = [](const std::string& text, int n) {
+        size_t at = 0;
+        for (int i = 0; i < n && at != std::string::npos; ++i)
+            at = text.find("done stdev calculation", i == 0 ? 0 : at + 1);
+        return at == std::string::npos ? "fewer progress lines in the reference" : text.substr(0, at);
+    };
+    const std::string two_lines = first_lines(se_lines, 2);
+    // Room for two contribution lines and part of the third.
+    const rlim_t se_limit = two_lines.size() + 4000;
+    ASSERT_LT(se_limit, first_lines(se_lines, 3).size());
+    const std::vector<Run> runs = {
+        {"stderrors_third_line", Program::stderrors, {"x.txt", "out.txt", "1"}, se_limit, false,
+         before_progress(se_stdout, 3), two_lines},
+        {"stderrors_first_line", Program::stderrors, {"x.txt", "out.txt", "1"}, 4000, false,
+         first_stderrors_evaluation(), ""},
+        {"evaluator_result", Program::evaluator, kArgs, 5, true, "", ""},
+        {"fixed_state_result", Program::fixed_state, kArgs, 5, true, "", ""},
+    };
+    std::vector<Launch> launches;
+    std::vector<fs::path> dirs;
+    for (const Run& r : runs) {
+        dirs.push_back(prepare(r.name, false, {}));
+        launches.push_back(launch_in(dirs.back(), r.program, r.args));
+        launches.back().file_size_limit = r.limit;
+        if (r.to_null) launches.back().out_file = launches.back().err_file = "/dev/null";
+    }
+    const auto outcomes = run_all(launches, std::min(parallel_processes(), 4u));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& r = runs[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE("case " + r.name);
+        ASSERT_FALSE(o.timed_out);
+        EXPECT_EQ(o.status, 255);
+        if (!r.to_null) {
+            EXPECT_EQ(o.err, "failed to write output file out.txt: " +
+                                 std::string(std::strerror(EFBIG)) + "\n");
+            EXPECT_EQ(masked(o.out), r.out);
+        }
+        EXPECT_EQ(read_file(dirs[i] / "out.txt"), r.result);
     }
 }
 
