@@ -17,6 +17,8 @@ constexpr float kNegInf = -INFINITY;
 // lanes so the loops over them vectorise; lane 7 holds values that never win
 // a maximum (-inf) and is never written to the table.
 constexpr int kLanes = 8;
+constexpr int kPadLane = kRegions;  // 7
+static_assert(kPadLane == kLanes - 1);
 
 // Per-draw sizes: per region, the uniforms of a retention pair for each
 // wage-error state and the four offers, and the exponents of the six WHITE and
@@ -27,6 +29,12 @@ constexpr int kExponentsPerRegion = 2 * kWageErrorStates + 1;       // 13
 constexpr int kExponentsPerDraw = kRegions * kExponentsPerRegion;   // 91
 constexpr int kExponentBuffer = kExponentsPerDraw + 1;              // 92: a whole number of 4-float groups
 static_assert(kUniformsPerDraw == 112 && kExponentsPerDraw == 91);
+// Within a region: the offer uniforms follow the retention pairs; the BLUE
+// wage exponents follow the WHITE ones, the unemployment utility both.
+constexpr int kOfferUniform = 2 * kWageErrorStates;          // 12: WHITE after UE, 13 BLUE after
+                                                             // UE, 14 WHITE, 15 BLUE
+constexpr int kBlueExponent = kWageErrorStates;              // 6
+constexpr int kUnemploymentExponent = 2 * kWageErrorStates;  // 12
 // Periods t = 1..20 with experience 0..t: the row's rand01 calls.
 static_assert(kBackwardDraws * kUniformsPerDraw * (kMaxPeriods * (kMaxPeriods + 3) / 2) ==
               kBackwardRand01PerRow);
@@ -72,21 +80,23 @@ inline float max_lanes(const float* v) {
 // and the sums over the draws cleared.
 template <int NX, class Emax>
 __attribute__((always_inline)) inline void load_continuations(
-    Emax& emax, int t, int e, bool terminal, float (&CU)[NX][7], float (&CB)[NX][7][6],
-    float (&CW)[NX][7][6][kLanes], float (&sumUE)[NX][7], float (&sumBLUE)[NX][7][6],
-    float (&sumWHITE)[NX][7][6][kLanes]) {
+    Emax& emax, int t, int e, bool terminal, float (&CU)[NX][kRegions],
+    float (&CB)[NX][kRegions][kWageErrorStates],
+    float (&CW)[NX][kRegions][kWageErrorStates][kLanes], float (&sumUE)[NX][kRegions],
+    float (&sumBLUE)[NX][kRegions][kWageErrorStates],
+    float (&sumWHITE)[NX][kRegions][kWageErrorStates][kLanes]) {
     for (int X = 0; X < NX; ++X) {
-        for (int h = 0; h < 7; ++h) {
+        for (int h = 0; h < kRegions; ++h) {
             CU[X][h] = terminal ? 0.0f : discount_factor * emax(t + 1, e, X, h, 0, UE, 0);
-            for (int s = 0; s < 6; ++s) {
+            for (int s = 0; s < kWageErrorStates; ++s) {
                 CB[X][h][s] = terminal ? 0.0f : discount_factor * emax(t + 1, e + 1, X, h, 0, BLUE, s);
-                for (int w = 0; w < 7; ++w)
+                for (int w = 0; w < kRegions; ++w)
                     CW[X][h][s][w] =
                         terminal ? 0.0f : discount_factor * emax(t + 1, e + 1, X, h, w, WHITE, s);
-                CW[X][h][s][7] = 0.0f;
+                CW[X][h][s][kPadLane] = 0.0f;
             }
             sumUE[X][h] = 0.0f;
-            for (int q = 0; q < 6; ++q) {
+            for (int q = 0; q < kWageErrorStates; ++q) {
                 sumBLUE[X][h][q] = 0.0f;
                 for (int w = 0; w < kLanes; ++w) sumWHITE[X][h][q][w] = 0.0f;
             }
@@ -101,26 +111,27 @@ __attribute__((always_inline)) inline void load_continuations(
 // and a NaN product (0 times an infinite TM) is read as -inf.
 template <int NX>
 __attribute__((always_inline)) inline void apply_terminal_multiplier(
-    int X, float TM, float A, float MC, float bmv_ue, float bmv_emp, float (&ue)[NX][7],
-    float (&bnu)[NX][7], float (&bn)[NX][7], float (&bstay)[NX][7][6],
-    float (&wnu)[NX][7][kLanes], float (&wn)[NX][7][kLanes], float (&wstay)[NX][6][7][kLanes],
-    float (&move_ue)[7], float (&move_emp)[7]) {
+    int X, float TM, float A, float MC, float bmv_ue, float bmv_emp, float (&ue)[NX][kRegions],
+    float (&bnu)[NX][kRegions], float (&bn)[NX][kRegions],
+    float (&bstay)[NX][kRegions][kWageErrorStates], float (&wnu)[NX][kRegions][kLanes],
+    float (&wn)[NX][kRegions][kLanes], float (&wstay)[NX][kWageErrorStates][kRegions][kLanes],
+    float (&move_ue)[kRegions], float (&move_emp)[kRegions]) {
     constexpr bool kLumpSum = NX > 1;
     auto term = [TM](float v) { return not_nan(v == kNegInf ? v : v * TM); };
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < kRegions; ++r) {
         ue[X][r] = term(ue[X][r]);
         bnu[X][r] = term(bnu[X][r]);
         bn[X][r] = term(bn[X][r]);
-        for (int q = 0; q < 6; ++q) bstay[X][r][q] = term(bstay[X][r][q]);
+        for (int q = 0; q < kWageErrorStates; ++q) bstay[X][r][q] = term(bstay[X][r][q]);
         for (int w = 0; w < kLanes; ++w) {
             wnu[X][r][w] = term(wnu[X][r][w]);
             wn[X][r][w] = term(wn[X][r][w]);
         }
     }
-    for (int q = 0; q < 6; ++q)
-        for (int r = 0; r < 7; ++r)
+    for (int q = 0; q < kWageErrorStates; ++q)
+        for (int r = 0; r < kRegions; ++r)
             for (int w = 0; w < kLanes; ++w) wstay[X][q][r][w] = term(wstay[X][q][r][w]);
-    for (int h = 0; h < 7; ++h) {
+    for (int h = 0; h < kRegions; ++h) {
         if constexpr (kLumpSum) {
             const float ls = lump_sum_term(X, h);
             move_ue[h] = not_nan(bmv_ue + A * ((MC + bmv_ue) + ls));
@@ -135,16 +146,16 @@ __attribute__((always_inline)) inline void apply_terminal_multiplier(
 // The end of a (t, e) cell: the means over the draws into the value table.
 constexpr float kDrawCount = static_cast<float>(kBackwardDraws);  // 30, exact in float
 template <int NX, class Emax>
-__attribute__((always_inline)) inline void store_means(Emax& emax, int t, int e,
-                                                       const float (&sumUE)[NX][7],
-                                                       const float (&sumBLUE)[NX][7][6],
-                                                       const float (&sumWHITE)[NX][7][6][kLanes]) {
+__attribute__((always_inline)) inline void store_means(
+    Emax& emax, int t, int e, const float (&sumUE)[NX][kRegions],
+    const float (&sumBLUE)[NX][kRegions][kWageErrorStates],
+    const float (&sumWHITE)[NX][kRegions][kWageErrorStates][kLanes]) {
     for (int X = 0; X < NX; ++X) {
-        for (int h = 0; h < 7; ++h) {
+        for (int h = 0; h < kRegions; ++h) {
             emax(t, e, X, h, 0, UE, 0) = sumUE[X][h] / kDrawCount;
-            for (int q = 0; q < 6; ++q) {
+            for (int q = 0; q < kWageErrorStates; ++q) {
                 emax(t, e, X, h, 0, BLUE, q) = sumBLUE[X][h][q] / kDrawCount;
-                for (int w = 0; w < 7; ++w)
+                for (int w = 0; w < kRegions; ++w)
                     emax(t, e, X, h, w, WHITE, q) = sumWHITE[X][h][q][w] / kDrawCount;
             }
         }
@@ -189,14 +200,14 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
         return EMAX_mat[emax_index_origin(t, e, kLumpSum ? X : 0, h, w, o, s)];
     };
 
-    alignas(32) float tc[7][kLanes];
-    for (int h = 0; h < 7; ++h) {
-        for (int w = 0; w < 7; ++w) tc[h][w] = tr.travel_cost_matrix[h][w];
-        tc[h][7] = 0.0f;
+    alignas(32) float tc[kRegions][kLanes];
+    for (int h = 0; h < kRegions; ++h) {
+        for (int w = 0; w < kRegions; ++w) tc[h][w] = tr.travel_cost_matrix[h][w];
+        tc[h][kPadLane] = 0.0f;
     }
 
     // Per period.
-    float hu[7];
+    float hu[kRegions];
     OfferProbabilities offer;
     const float* p_wue = offer.white_after_ue;
     const float* p_w = offer.white;
@@ -204,37 +215,39 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
     const float* p_b = offer.blue;
     // Per period and experience, by origin: discounted continuation values
     // (CW as [housing region][state][work region]) and the sums.
-    float CU[NX][7], CB[NX][7][6];
-    alignas(32) float CW[NX][7][6][kLanes];
-    float argW[7], argB[7];
-    float sumUE[NX][7], sumBLUE[NX][7][6];
-    alignas(32) float sumWHITE[NX][7][6][kLanes];
+    float CU[NX][kRegions], CB[NX][kRegions][kWageErrorStates];
+    alignas(32) float CW[NX][kRegions][kWageErrorStates][kLanes];
+    float argW[kRegions], argB[kRegions];
+    float sumUE[NX][kRegions], sumBLUE[NX][kRegions][kWageErrorStates];
+    alignas(32) float sumWHITE[NX][kRegions][kWageErrorStates][kLanes];
     // Per draw, shared by the origins.
-    alignas(32) float retW[6][kLanes];  // retained WHITE wage [q][work region]
+    alignas(32) float retW[kWageErrorStates][kLanes];  // retained WHITE wage [q][work region]
     alignas(32) float woffue[kLanes], woff[kLanes];
-    float retB[7][6], boffue[7], boff[7];
-    int sW[7][6], sB[7][6];
+    float retB[kRegions][kWageErrorStates], boffue[kRegions], boff[kRegions];
+    int sW[kRegions][kWageErrorStates], sB[kRegions][kWageErrorStates];
     float uniforms_te[kBackwardDraws * kUniformsPerDraw];  // the uniforms of one (t, e)
     alignas(32) float exponent[kExponentBuffer], exponential[kExponentBuffer];
     // Per draw and origin.
-    alignas(32) float wnu[NX][7][kLanes], wn[NX][7][kLanes];
-    alignas(32) float wstay[NX][6][7][kLanes];  // [X][q][housing region][work region]
-    alignas(32) float keep[NX][6][kLanes];
-    float bstay[NX][7][6];
-    float ue[NX][7], bnu[NX][7], bn[NX][7];
-    for (int q = 0; q < 6; ++q) retW[q][7] = kNegInf;
-    woffue[7] = kNegInf;
-    woff[7] = kNegInf;
+    alignas(32) float wnu[NX][kRegions][kLanes], wn[NX][kRegions][kLanes];
+    alignas(32) float wstay[NX][kWageErrorStates][kRegions]
+                           [kLanes];  // [X][q][housing region][work region]
+    alignas(32) float keep[NX][kWageErrorStates][kLanes];
+    float bstay[NX][kRegions][kWageErrorStates];
+    float ue[NX][kRegions], bnu[NX][kRegions], bn[NX][kRegions];
+    for (int q = 0; q < kWageErrorStates; ++q) retW[q][kPadLane] = kNegInf;
+    woffue[kPadLane] = kNegInf;
+    woff[kPadLane] = kNegInf;
 
     for (int step = 0; step < kMaxPeriods; ++step) {
         const int t = kMaxPeriods - step;
         const bool terminal = t == kMaxPeriods;
 
         if (t < rc.last_observed_period)
-            for (int h = 0; h < 7; ++h) rent[h] = rent[h] / (1.0f + tr.rent_growth[h]);
+            for (int h = 0; h < kRegions; ++h) rent[h] = rent[h] / (1.0f + tr.rent_growth[h]);
         const float over40 = (static_cast<float>(t) * 0.5f + rc.AGE > 39.5f) ? 1.0f : 0.0f;
         offer_probabilities(tr, rc, t, offer);
-        for (int r = 0; r < 7; ++r) hu[r] = rc.region_utility[r] - rent[r] + rc.married_utility[r];
+        for (int r = 0; r < kRegions; ++r)
+            hu[r] = rc.region_utility[r] - rent[r] + rc.married_utility[r];
 
         for (int e = 0; e <= t; ++e) {
             const float ef = static_cast<float>(e);
@@ -245,7 +258,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
             const float IB = tr.blue_wage_experience_sq * e2 +
                              (over40 * tr.wage_coef_over40 + rc.blue_wage_base) +
                              tr.blue_wage_experience * ef;
-            for (int r = 0; r < 7; ++r) {
+            for (int r = 0; r < kRegions; ++r) {
                 argW[r] = tr.white_wage_region[r] + IW;
                 argB[r] = tr.blue_wage_region[r] + IB;
             }
@@ -262,42 +275,43 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                 const float* uniforms = uniforms_te + k * kUniformsPerDraw;
                 // Exponents of the draw: per region the six WHITE and six
                 // BLUE stayer wages, then the unemployment utility.
-                for (int r = 0; r < 7; ++r) {
-                    const float u = shocks[r * 3 + 0];
-                    const float z = shocks[r * 3 + 1];
-                    const float b = shocks[r * 3 + 2];
+                for (int r = 0; r < kRegions; ++r) {
+                    const float u = shocks[r * kComponents + 0];
+                    const float z = shocks[r * kComponents + 1];
+                    const float b = shocks[r * kComponents + 2];
                     float* arg = exponent + r * kExponentsPerRegion;
-                    for (int q = 0; q < 6; ++q) {
+                    for (int q = 0; q < kWageErrorStates; ++q) {
                         const float x = persW * P_W_ERROR[q] + z;
                         const float y = persB * P_W_ERROR[q] + b;
                         sW[r][q] = wage_error_quintile(x);
                         sB[r][q] = wage_error_quintile(y);
                         arg[q] = scaleW * x + argW[r];
-                        arg[6 + q] = scaleB * y + argB[r];
+                        arg[kBlueExponent + q] = scaleB * y + argB[r];
                     }
-                    arg[12] = tr.unemployment_utility * u;
+                    arg[kUnemploymentExponent] = tr.unemployment_utility * u;
                 }
                 expf_batch(exponent, exponential, kExponentsPerDraw);
 
-                for (int r = 0; r < 7; ++r) {
+                for (int r = 0; r < kRegions; ++r) {
                     const float* d = uniforms + r * kUniformsPerRegion;
                     const float* ex = exponential + r * kExponentsPerRegion;
-                    for (int q = 0; q < 6; ++q) {
+                    for (int q = 0; q < kWageErrorStates; ++q) {
                         const float wage_w = subsidised(kMonthsPerPeriod * ex[q], r);
-                        const float wage_b = subsidised(kMonthsPerPeriod * ex[6 + q], r);
+                        const float wage_b =
+                            subsidised(kMonthsPerPeriod * ex[kBlueExponent + q], r);
                         retW[q][r] = select(d[2 * q] < rW, wage_w, kNegInf);
                         retB[r][q] = select(d[2 * q + 1] < rB, wage_b, kNegInf);
                     }
                     const float new_w = subsidised(kMonthsPerPeriod * ex[0], r);
-                    const float new_b = subsidised(kMonthsPerPeriod * ex[6], r);
-                    woffue[r] = select(d[12] < p_wue[r], new_w, kNegInf);
-                    boffue[r] = select(d[13] < p_bue[r], new_b, kNegInf);
-                    woff[r] = select(d[14] < p_w[r], new_w, kNegInf);
-                    boff[r] = select(d[15] < p_b[r], new_b, kNegInf);
+                    const float new_b = subsidised(kMonthsPerPeriod * ex[kBlueExponent], r);
+                    woffue[r] = select(d[kOfferUniform] < p_wue[r], new_w, kNegInf);
+                    boffue[r] = select(d[kOfferUniform + 1] < p_bue[r], new_b, kNegInf);
+                    woff[r] = select(d[kOfferUniform + 2] < p_w[r], new_w, kNegInf);
+                    boff[r] = select(d[kOfferUniform + 3] < p_b[r], new_b, kNegInf);
                     for (int X = 0; X < NX; ++X) {
-                        for (int q = 0; q < 6; ++q)
+                        for (int q = 0; q < kWageErrorStates; ++q)
                             bstay[X][r][q] = (CB[X][r][sB[r][q]] + hu[r]) + retB[r][q];
-                        ue[X][r] = hu[r] + CU[X][r] + ex[12];
+                        ue[X][r] = hu[r] + CU[X][r] + ex[kUnemploymentExponent];
                         const float cb0 = CB[X][r][sB[r][0]];
                         bnu[X][r] = not_nan(boffue[r] + (cb0 + hu[r]));
                         bn[X][r] = not_nan((cb0 + hu[r]) + boff[r]);
@@ -308,14 +322,14 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     // WHITE alternatives: wage, retention and offers of the
                     // work region, next state from the housing region's white
                     // shock.
-                    for (int h = 0; h < 7; ++h) {
+                    for (int h = 0; h < kRegions; ++h) {
                         const float* cw0 = CW[X][h][sW[h][0]];
                         for (int w = 0; w < kLanes; ++w) {
                             const float base_hw = (hu[h] - tc[h][w]) + cw0[w];
                             wnu[X][h][w] = not_nan(woffue[w] + base_hw);
                             wn[X][h][w] = not_nan(base_hw + woff[w]);
                         }
-                        for (int q = 0; q < 6; ++q) {
+                        for (int q = 0; q < kWageErrorStates; ++q) {
                             const float* cwq = CW[X][h][sW[h][q]];
                             for (int w = 0; w < kLanes; ++w)
                                 wstay[X][q][h][w] = ((retW[q][w] + hu[h]) - tc[h][w]) + cwq[w];
@@ -329,7 +343,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     if constexpr (kLumpSum) {
                         bmv_ue = kNegInf;
                         bmv_emp = kNegInf;
-                        for (int r = 0; r < 7; ++r) {
+                        for (int r = 0; r < kRegions; ++r) {
                             const float ls = lump_sum_term(X, r);
                             const float m_ue = max2(max2(ue[X][r], bnu[X][r]), max_lanes(wnu[X][r]));
                             const float m_emp = max2(max2(ue[X][r], bn[X][r]), max_lanes(wn[X][r]));
@@ -344,7 +358,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                         }
                         float best_ue = max2(ue[X][0], bnu[X][0]);
                         float best_emp = max2(ue[X][0], bn[X][0]);
-                        for (int r = 1; r < 7; ++r) {
+                        for (int r = 1; r < kRegions; ++r) {
                             for (int w = 0; w < kLanes; ++w) {
                                 column_ue[w] = max2(column_ue[w], wnu[X][r][w]);
                                 column_emp[w] = max2(column_emp[w], wn[X][r][w]);
@@ -359,8 +373,8 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     // The move's value by housing region of the state: in
                     // period 20 its flow value times TM, the moving cost and
                     // the term paid once.
-                    float move_ue[7], move_emp[7];
-                    for (int h = 0; h < 7; ++h) {
+                    float move_ue[kRegions], move_emp[kRegions];
+                    for (int h = 0; h < kRegions; ++h) {
                         move_ue[h] = bmv_ue;
                         move_emp[h] = bmv_emp;
                     }
@@ -370,12 +384,13 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
 
                     // Keeping the WHITE job while moving house, to any region
                     // (a running maximum over the destinations, lane by lane).
-                    for (int q = 0; q < 6; ++q) {
+                    for (int q = 0; q < kWageErrorStates; ++q) {
                         alignas(32) float m[kLanes];
                         if constexpr (kLumpSum) {
                             const float ls0 = lump_sum_term(X, 0);
-                            for (int w = 0; w < kLanes; ++w) m[w] = not_nan((wstay[X][q][0][w] - MC) + ls0);
-                            for (int dst = 1; dst < 7; ++dst) {
+                            for (int w = 0; w < kLanes; ++w)
+                                m[w] = not_nan((wstay[X][q][0][w] - MC) + ls0);
+                            for (int dst = 1; dst < kRegions; ++dst) {
                                 const float ls = lump_sum_term(X, dst);
                                 for (int w = 0; w < kLanes; ++w)
                                     m[w] = raise_to(m[w], (wstay[X][q][dst][w] - MC) + ls);
@@ -383,21 +398,22 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                             for (int w = 0; w < kLanes; ++w) keep[X][q][w] = m[w];
                         } else {
                             for (int w = 0; w < kLanes; ++w) m[w] = not_nan(wstay[X][q][0][w]);
-                            for (int dst = 1; dst < 7; ++dst)
+                            for (int dst = 1; dst < kRegions; ++dst)
                                 for (int w = 0; w < kLanes; ++w)
                                     m[w] = raise_to(m[w], wstay[X][q][dst][w]);
                             for (int w = 0; w < kLanes; ++w) keep[X][q][w] = not_nan(m[w] - MC);
                         }
                     }
 
-                    for (int h = 0; h < 7; ++h) {
+                    for (int h = 0; h < kRegions; ++h) {
                         const float m_ue =
                             max2(max2(max2(ue[X][h], bnu[X][h]), max_lanes(wnu[X][h])), move_ue[h]);
                         const float m_emp = max2(max2(ue[X][h], max_lanes(wn[X][h])), move_emp[h]);
                         sumUE[X][h] += m_ue;
-                        for (int q = 0; q < 6; ++q) sumBLUE[X][h][q] += max2(bstay[X][h][q], m_emp);
+                        for (int q = 0; q < kWageErrorStates; ++q)
+                            sumBLUE[X][h][q] += max2(bstay[X][h][q], m_emp);
                         const float m_white = max2(m_emp, bn[X][h]);
-                        for (int q = 0; q < 6; ++q)
+                        for (int q = 0; q < kWageErrorStates; ++q)
                             for (int w = 0; w < kLanes; ++w)
                                 sumWHITE[X][h][q][w] +=
                                     max2(max2(wstay[X][q][h][w], m_white), keep[X][q][w]);
