@@ -79,6 +79,7 @@ void fit_record_last_period(FitRowLog& log, int row, int t, int j, float rent, f
 void fit_clear(FitAccumulators& acc);
 void fit_merge_row(FitAccumulators& acc, int row, const FitRowLog& log);
 
-// Prints the report on standard output. type_probability[1], [2] are the type
-// shares; sim_table_rows is 13 or 20.
+// Prints the report on standard output. type_probability: the three type
+// shares as Transforms holds them, each printed by its index ("type k
+// probability"); sim_table_rows is 13 or 20.
 void fit_report(const FitAccumulators& acc, const float type_probability[3], int sim_table_rows);

@@ -4,6 +4,7 @@
 
 #include "model/parameters.h"
 #include "model/scenario.h"
+#include "model/vocabulary.h"
 
 struct Transforms {
     float first_period_utility[7];   // exp(p0..6)
@@ -53,7 +54,13 @@ struct Transforms {
     float blue_offer_t_sq;           // p105
     float blue_offer_TYPE2;          // p106
     float blue_offer_TYPE3;          // p107
-    float type_probability[3];       // [0] = (1 - [1]) - [2]
+    // The type shares, formed here once per call and read from here by the
+    // likelihood's mixture and the fit report. Indexed as the report prints
+    // them ("type k probability" is type_probability[k]): [1] = e1 / d,
+    // [2] = e2 / d and [0] = (1 - [1]) - [2], with e1 = exp(p108),
+    // e2 = exp(p109) and d = (1 + e1) + e2. The type blocks take them in
+    // another order: see type_share_of_block.
+    float type_probability[3];
     float wage_sigma;                // p110 / 10
     float rent_sigma;                // exp(p111 / 10)
     float match_weight;              // logistic of p112
@@ -74,6 +81,16 @@ struct Transforms {
     Scenario scenario;
     float travel_cost_unscaled[7][7];
 };
+
+// The share that weights the rows of type block b (row / kPersons) in the
+// likelihood: block 0 takes type_probability[0], block 1 type_probability[2]
+// (from p109) and block 2 type_probability[1] (from p108). So block 1 is
+// weighted by the share printed as "type 2 probability" and block 2 by the
+// one printed as "type 1 probability".
+inline constexpr int kTypeShareOfBlock[kTypeBlocks] = {0, 2, 1};
+inline float type_share_of_block(const Transforms& tr, int block) {
+    return tr.type_probability[kTypeShareOfBlock[block]];
+}
 
 void init_parameters(const float parameter_vector[kParameters], Transforms& tr,
                      const Scenario& scenario = Scenario{});
