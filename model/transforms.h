@@ -8,7 +8,7 @@
 
 struct Transforms {
     float first_period_utility[7];   // exp(p0..6)
-    float moving_cost_level[3];      // exp(p7..9), by type
+    float moving_cost_level[3];      // exp(p7..9): base type, TYPE2, TYPE3
     float region_utility_const[5];   // p10..14 x 1000, housing regions 1..5
     float region_utility_rep1[5];    // p15..19 x 1000
     float region_utility_rep2[5];    // p20..24 x 1000
@@ -35,10 +35,10 @@ struct Transforms {
     float blue_wage_TYPE3;           // p71 / 10
     float travel_cost_class[3];      // exp(p72..74)
     float travel_cost_matrix[7][7];  // [housing region][work region]
-    float retention_white_type1;     // p75
+    float retention_white_base_type; // p75 (rows with TYPE2 = TYPE3 = 0)
     float retention_TYPE2;           // p76
     float retention_TYPE3;           // p77
-    float retention_blue_type1;      // p78
+    float retention_blue_base_type;  // p78 (rows with TYPE2 = TYPE3 = 0)
     float white_offer_region[7];     // p79..85
     float white_offer_school[3];     // p86..88 / 10
     float offer_after_ue;            // p89
