@@ -69,7 +69,7 @@ struct FitRowLog {
 void fit_row_begin(FitRowLog& log, int filter_flag);
 
 // Record steps, called by the choice step for every simulated period t of
-// every draw (j: the chosen choice_code 0..62).
+// every draw (j: the chosen choice code 0..62).
 void fit_record_period(FitRowLog& log, int t, int j);
 
 // Called right after fit_record_period in the last simulated period of a draw;

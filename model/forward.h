@@ -35,8 +35,8 @@ inline constexpr float kRegionScale = 3.259629011154175e-09f;       // 7 * 2^-31
 inline constexpr double smoothing_scale = 50000.0;
 inline constexpr int kForwardRand01PerRegion = 6;
 
-// Records of one row (sim_record, period-major) and its smoothed choice
-// probabilities.
+// The records of one row's simulated paths, period-major ([t][d]: period t,
+// draw d), and its smoothed choice probabilities.
 struct ForwardRecords {
     int16_t choice[kMaxPeriods][kMaxForwardDraws];
     int16_t occupation[kMaxPeriods][kMaxForwardDraws];
