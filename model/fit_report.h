@@ -49,8 +49,6 @@ struct LastPeriodRecord {
     float wage;          // monthly amount (already divided by 6)
 };
 
-inline constexpr int kMaxForwardDraws = cfg.max_forward_draws();
-
 // What one row's record steps add.
 struct FitRowLog {
     bool counted;  // filter_flag of the row was 1 (nothing recorded otherwise)
