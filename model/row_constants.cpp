@@ -24,14 +24,14 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     const float TYPE3 = TYPE3_arr[row];
     const float WIFE_EDU = WIFE_EDU_arr[row];
 
-    rc.base_type = static_cast<float>(1 - static_cast<int>(TYPE2_arr[row]) - static_cast<int>(TYPE3_arr[row]));
+    rc.type_t1 = static_cast<float>(1 - static_cast<int>(TYPE2_arr[row]) - static_cast<int>(TYPE3_arr[row]));
     rc.school_low = school < 16 ? 1.0f : 0.0f;
     rc.school_17 = school == 17 ? 1.0f : 0.0f;
     rc.school_high = (school == 16 || school > 17) ? 1.0f : 0.0f;
-    const float base_type = rc.base_type;
+    const float type_t1 = rc.type_t1;
 
     rc.moving_cost = tr.moving_cost_level[1] * TYPE2 + tr.moving_cost_level[2] * TYPE3 +
-                     tr.moving_cost_level[0] * base_type;
+                     tr.moving_cost_level[0] * type_t1;
     if constexpr (!cfg.with_mobility) rc.moving_cost = INFINITY;  // nobody moves
 
     rc.region_utility[0] = 0.0f;
@@ -56,11 +56,11 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     }
 
     rc.retention_prob_white =
-        1.0f / (1.0f + expf(base_type * tr.retention_white_base_type +
+        1.0f / (1.0f + expf(type_t1 * tr.retention_white_type1 +
                             TYPE2 * tr.retention_TYPE2 + TYPE3 * tr.retention_TYPE3));
     rc.retention_prob_blue =
         1.0f / (1.0f + expf(TYPE2 * tr.retention_TYPE2 + TYPE3 * tr.retention_TYPE3 +
-                            base_type * tr.retention_blue_base_type));
+                            type_t1 * tr.retention_blue_type1));
 
     rc.white_wage_base = tr.white_wage_school[0] * rc.school_low +
                          tr.white_wage_school[1] * rc.school_17 +

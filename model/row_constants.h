@@ -16,7 +16,7 @@ struct RowConstants {
     int row;
     int person;
     int type_block;
-    float base_type;  // 1 - TYPE2 - TYPE3: 1 in the rows of the base type
+    float type_t1;  // 1 - TYPE2 - TYPE3: 1 in the rows of the base type
     float school_low, school_17, school_high;
     float moving_cost;
     float region_utility[7];

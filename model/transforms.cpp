@@ -57,10 +57,10 @@ void init_parameters(const float p[kParameters], Transforms& tr, const Scenario&
                     tr.travel_cost_matrix[h][w] = tr.travel_cost_matrix[h][w] * scenario.one_minus_f;
     }
 
-    tr.retention_white_base_type = p[75];
+    tr.retention_white_type1 = p[75];
     tr.retention_TYPE2 = p[76];
     tr.retention_TYPE3 = p[77];
-    tr.retention_blue_base_type = p[78];
+    tr.retention_blue_type1 = p[78];
     for (int k = 0; k < 7; ++k) tr.white_offer_region[k] = p[79 + k];
     for (int k = 0; k < 3; ++k) tr.white_offer_school[k] = p[86 + k] / 10.0f;
     tr.offer_after_ue = p[89];

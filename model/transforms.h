@@ -35,10 +35,10 @@ struct Transforms {
     float blue_wage_TYPE3;           // p71 / 10
     float travel_cost_class[3];      // exp(p72..74)
     float travel_cost_matrix[7][7];  // [housing region][work region]
-    float retention_white_base_type; // p75 (rows with TYPE2 = TYPE3 = 0)
+    float retention_white_type1;     // p75, times type_t1
     float retention_TYPE2;           // p76
     float retention_TYPE3;           // p77
-    float retention_blue_base_type;  // p78 (rows with TYPE2 = TYPE3 = 0)
+    float retention_blue_type1;      // p78, times type_t1
     float white_offer_region[7];     // p79..85
     float white_offer_school[3];     // p86..88 / 10
     float offer_after_ue;            // p89

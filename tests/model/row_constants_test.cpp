@@ -53,7 +53,7 @@ std::map<std::string, Value> named_constants(const RowConstants& rc) {
     };
     i("person", rc.person);
     i("type_block", rc.type_block);
-    f("base_type", rc.base_type);
+    f("type_t1", rc.type_t1);
     f("school_low", rc.school_low);
     f("school_17", rc.school_17);
     f("school_high", rc.school_high);
@@ -187,14 +187,14 @@ TEST_F(RowConstantsTest, TypeColumnsPickTheTypeCoefficients) {
     auto retention = [](float x) { return 1.0f / (1.0f + expf(x)); };
     struct Case {
         uint16_t type2, type3;
-        float base_type, moving_cost, retention_white, retention_blue;
+        float type_t1, moving_cost, retention_white, retention_blue;
         float white_wage, blue_wage, white_offer, blue_offer, log_rent;
     };
     const Case cases[] = {
         {0, 0, 1.0f, k7, retention(0.3f), retention(0.9f), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
         {1, 0, 0.0f, k8, retention(-0.6f), retention(-0.6f), 0.2f, 0.4f, 0.2f, 0.6f, 0.1f},
         {0, 1, 0.0f, k9, retention(1.1f), retention(1.1f), 0.3f, 0.5f, 0.4f, 0.8f, 0.2f},
-        // Both set: base_type is formed in integer arithmetic, 1 - 1 - 1 = -1.
+        // Both set: type_t1 is formed in integer arithmetic, 1 - 1 - 1 = -1.
         {1, 1, -1.0f, (k8 + k9) - k7, retention((-0.3f + -0.6f) + 1.1f),
          retention((-0.6f + 1.1f) + -0.9f), 0.2f + 0.3f, 0.4f + 0.5f, 0.2f + 0.4f, 0.6f + 0.8f,
          0.1f + 0.2f},
@@ -205,7 +205,7 @@ TEST_F(RowConstantsTest, TypeColumnsPickTheTypeCoefficients) {
         TYPE3_arr[kRow] = c.type3;
         RowConstants rc;
         init_individual(kRow, tr, rc);
-        EXPECT_EQ(rc.base_type, c.base_type);
+        EXPECT_EQ(rc.type_t1, c.type_t1);
         EXPECT_FLOAT_EQ(rc.moving_cost, c.moving_cost);
         EXPECT_FLOAT_EQ(rc.retention_prob_white, c.retention_white);
         EXPECT_FLOAT_EQ(rc.retention_prob_blue, c.retention_blue);

@@ -70,10 +70,10 @@ std::map<std::string, float> named_quantities(const Transforms& tr) {
         for (int w = 0; w < 7; ++w)
             m["travel_cost_matrix[" + std::to_string(h) + "][" + std::to_string(w) + "]"] =
                 tr.travel_cost_matrix[h][w];
-    one("retention_white_base_type", tr.retention_white_base_type);
+    one("retention_white_type1", tr.retention_white_type1);
     one("retention_TYPE2", tr.retention_TYPE2);
     one("retention_TYPE3", tr.retention_TYPE3);
-    one("retention_blue_base_type", tr.retention_blue_base_type);
+    one("retention_blue_type1", tr.retention_blue_type1);
     add("white_offer_region", tr.white_offer_region, 7);
     add("white_offer_school", tr.white_offer_school, 3);
     one("offer_after_ue", tr.offer_after_ue);
@@ -206,10 +206,10 @@ const Group kGroups[] = {
     {"blue_wage_TYPE2", 70, 1, -1, Scale::div10},
     {"blue_wage_TYPE3", 71, 1, -1, Scale::div10},
     // 72..74: the travel-cost classes, checked through the matrix.
-    {"retention_white_base_type", 75, 1, -1, Scale::none},
+    {"retention_white_type1", 75, 1, -1, Scale::none},
     {"retention_TYPE2", 76, 1, -1, Scale::none},
     {"retention_TYPE3", 77, 1, -1, Scale::none},
-    {"retention_blue_base_type", 78, 1, -1, Scale::none},
+    {"retention_blue_type1", 78, 1, -1, Scale::none},
     {"white_offer_region", 79, 7, 0, Scale::none},
     {"white_offer_school", 86, 3, 0, Scale::div10},
     {"offer_after_ue", 89, 1, -1, Scale::none},
