@@ -19,10 +19,14 @@ struct PeriodValues {
 };
 
 struct ChoiceResult {
-    int code;          // chosen choice_code (-1 only if every value is -inf)
+    int code;          // chosen choice code, 7 * q + k (-1 only if every value is -inf)
     float best_value;  // running best after the last pair
     float choice_value[kAlternatives];  // value of the last pair with each code
-    bool white_flag;   // same_job_flag of the last simulated period
+    // The same-job flags, set only in the last simulated period: the pair
+    // that keeps the path's WHITE job (white_code(wp, h)) or BLUE job
+    // (blue_code(h)) held the running best right after it was scanned. A
+    // path that ends the period WHITE (BLUE) then earns the stayer's wage.
+    bool white_flag;
     bool blue_flag;
 };
 

@@ -150,6 +150,11 @@ inline constexpr Config lump_sum_simulation_rent_trace_config =
 // The configuration this build of the core is compiled for.
 inline constexpr const Config& cfg = MODEL_CONFIG_JOIN(MODEL_DELIVERABLE, _config);
 
+// The most draws any row of this build simulates: the size of the per-row
+// forward records (forward.h), of the fit report's last-period records and
+// of the policy-cost records.
+inline constexpr int kMaxForwardDraws = cfg.max_forward_draws();
+
 // Switches that only work together.
 static_assert(cfg.with_lump_sum == (cfg.emax_layout == EmaxLayout::lump_sum),
               "the value table carries the lump-sum term exactly when the choice scan does");

@@ -13,8 +13,10 @@
 #include "model/config.h"
 #include "model/generator.h"
 #include "model/sample.h"
+#include "model/vocabulary.h"
 
-inline constexpr int kSlots = 20;
+// One slot of draws for each period a path can simulate.
+inline constexpr int kSlots = kMaxPeriods;
 inline constexpr int kComponents = 3;
 inline constexpr int kSlotValues = kRegions * kComponents;  // values per (draw, row, slot)
 inline constexpr int kCell = kSlots * kSlotValues;          // values per (draw, row)

@@ -78,6 +78,9 @@ bool allocate_workers() {
         }
     }
     if (!ok) {
+        // One message for every worker buffer, the value tables and the
+        // draw buffers alike: the text stays as it is (interface text, see
+        // messages.h), though it names only the value table.
         std::fprintf(stderr, "failed to allocate the value table\n");
         std::exit(255);
     }

@@ -296,8 +296,9 @@ void fit_report(const FitAccumulators& acc, const float type_probability[3], int
             rent.add(h, static_cast<float>(RENT_MORT_arr[p]));
     }
 
-    const float type0 = (1.0f - type_probability[1]) - type_probability[2];
-    std::printf("\ntype 0 probability = %f\t", static_cast<double>(type0));
+    // The shares by their index, as init_parameters formed them: the
+    // likelihood weights block 0 by [0], block 1 by [2] and block 2 by [1].
+    std::printf("\ntype 0 probability = %f\t", static_cast<double>(type_probability[0]));
     std::printf("type 1 probability = %f\t", static_cast<double>(type_probability[1]));
     std::printf("type 2 probability = %f\t", static_cast<double>(type_probability[2]));
 

@@ -49,8 +49,6 @@ struct LastPeriodRecord {
     float wage;          // monthly amount (already divided by 6)
 };
 
-inline constexpr int kMaxForwardDraws = cfg.max_forward_draws();
-
 // What one row's record steps add.
 struct FitRowLog {
     bool counted;  // filter_flag of the row was 1 (nothing recorded otherwise)
@@ -69,7 +67,7 @@ struct FitRowLog {
 void fit_row_begin(FitRowLog& log, int filter_flag);
 
 // Record steps, called by the choice step for every simulated period t of
-// every draw (j: the chosen choice_code 0..62).
+// every draw (j: the chosen choice code 0..62).
 void fit_record_period(FitRowLog& log, int t, int j);
 
 // Called right after fit_record_period in the last simulated period of a draw;
@@ -79,6 +77,7 @@ void fit_record_last_period(FitRowLog& log, int row, int t, int j, float rent, f
 void fit_clear(FitAccumulators& acc);
 void fit_merge_row(FitAccumulators& acc, int row, const FitRowLog& log);
 
-// Prints the report on standard output. type_probability[1], [2] are the type
-// shares; sim_table_rows is 13 or 20.
+// Prints the report on standard output. type_probability: the three type
+// shares as Transforms holds them, each printed by its index ("type k
+// probability"); sim_table_rows is 13 or 20.
 void fit_report(const FitAccumulators& acc, const float type_probability[3], int sim_table_rows);

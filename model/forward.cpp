@@ -93,13 +93,13 @@ namespace {
 // The row's period tables: rents and offer probabilities are the same in
 // every draw, so they are formed once per period of the row. The rents
 // start from the base level deflated last_observed_period times and grow at
-// the top of every period; rc.regional_rent is left at the last period's.
+// the top of every period.
 struct PeriodTables {
     float rent[kMaxPeriods][kRegions];
     OfferProbabilities offer[kMaxPeriods];
 };
 
-void form_period_tables(const Transforms& tr, RowConstants& rc, int H, PeriodTables& tables) {
+void form_period_tables(const Transforms& tr, const RowConstants& rc, int H, PeriodTables& tables) {
     float rent[kRegions];
     for (int r = 0; r < kRegions; ++r) {
         rent[r] = rc.regional_rent_base[r];
@@ -121,7 +121,6 @@ void form_period_tables(const Transforms& tr, RowConstants& rc, int H, PeriodTab
                 p.white_after_ue[r] = p.white[r] = p.blue_after_ue[r] = p.blue[r] = 0.0f;
         }
     }
-    for (int r = 0; r < kRegions; ++r) rc.regional_rent[r] = rent[r];
 }
 
 // Where a path is at the start of a period.
@@ -418,7 +417,7 @@ private:
 
 }  // namespace
 
-void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
+void forward_simulation(const Transforms& tr, const RowConstants& rc, const float* EMAX_mat,
                         const float* draws, Generator& g, ForwardRecords& rec,
                         const RowOutputs& out) {
     const int D = forward_draw_count(rc.row);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/choice.h"
+#include "model/config.h"
 #include "model/fit_report.h"
 #include "model/generator.h"
 #include "model/messages.h"
@@ -35,8 +36,8 @@ inline constexpr float kRegionScale = 3.259629011154175e-09f;       // 7 * 2^-31
 inline constexpr double smoothing_scale = 50000.0;
 inline constexpr int kForwardRand01PerRegion = 6;
 
-// Records of one row (sim_record, period-major) and its smoothed choice
-// probabilities.
+// The records of one row's simulated paths, period-major ([t][d]: period t,
+// draw d), and its smoothed choice probabilities.
 struct ForwardRecords {
     int16_t choice[kMaxPeriods][kMaxForwardDraws];
     int16_t occupation[kMaxPeriods][kMaxForwardDraws];
@@ -70,7 +71,7 @@ void accumulate_choice_prob(const ChoiceResult& c, int t, float sim_choice_prob[
 
 // Simulates the row's paths from its forward draws (kRowForwardValues, laid
 // out as fill_row_draws makes them: draws d < D of slots t < H are read).
-void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
+void forward_simulation(const Transforms& tr, const RowConstants& rc, const float* EMAX_mat,
                         const float* draws, Generator& g, ForwardRecords& rec,
                         const RowOutputs& out);
 
@@ -79,7 +80,7 @@ void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMA
 // random initial states.
 void skip_forward_simulation(const Transforms& tr, int row, Generator& g);
 
-inline void forward_simulation(const Transforms& tr, RowConstants& rc, const float* EMAX_mat,
+inline void forward_simulation(const Transforms& tr, const RowConstants& rc, const float* EMAX_mat,
                                const float* draws, Generator& g, ForwardRecords& rec,
                                FitRowLog* fit) {
     RowOutputs out;

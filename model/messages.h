@@ -10,6 +10,8 @@
 // (startup.cpp), "failed open output file" (the two estimation programs),
 // "live contradict sample" and "existing invalid work rg" (likelihood.cpp)
 // or the number-then-name of "moved state from %hu to %s" (forward.cpp).
+// One text is shared: "failed to allocate the value table" (estimation.cpp)
+// is also what a failed draw buffer prints.
 #pragma once
 
 #include <cstdarg>

@@ -31,13 +31,17 @@ double mix_types(const double row_likelihood[kRows], uint64_t counter_true, uint
     static std::string line;
     line.clear();
 
-    const double pi0 = static_cast<double>((1.0f - tr.type_probability[1]) - tr.type_probability[2]);
-    const double pi1 = static_cast<double>(tr.type_probability[1]);
-    const double pi2 = static_cast<double>(tr.type_probability[2]);
+    // The share of each type block, widened to double: block 0 takes
+    // type_probability[0], block 1 type_probability[2] and block 2
+    // type_probability[1] (transforms.h).
+    double block_share[kTypeBlocks];
+    for (int b = 0; b < kTypeBlocks; ++b)
+        block_share[b] = static_cast<double>(type_share_of_block(tr, b));
     double log_likelihood_sum = 0.0;
     for (int n = 0; n < kPersons; ++n) {
-        const double mixture = (row_likelihood[n] * pi0 + row_likelihood[n + kPersons] * pi2) +
-                               row_likelihood[n + 2 * kPersons] * pi1;
+        const double mixture = (row_likelihood[n] * block_share[0] +
+                                row_likelihood[n + kPersons] * block_share[1]) +
+                               row_likelihood[n + 2 * kPersons] * block_share[2];
         double contribution;
         if (mixture < kMixtureFloor) {
             std::printf("-inf value was calculated for I=%hu\n"

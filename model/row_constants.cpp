@@ -28,10 +28,10 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     rc.school_low = school < 16 ? 1.0f : 0.0f;
     rc.school_17 = school == 17 ? 1.0f : 0.0f;
     rc.school_high = (school == 16 || school > 17) ? 1.0f : 0.0f;
-    const float t1 = rc.type_t1;
+    const float type_t1 = rc.type_t1;
 
     rc.moving_cost = tr.moving_cost_level[1] * TYPE2 + tr.moving_cost_level[2] * TYPE3 +
-                     tr.moving_cost_level[0] * t1;
+                     tr.moving_cost_level[0] * type_t1;
     if constexpr (!cfg.with_mobility) rc.moving_cost = INFINITY;  // nobody moves
 
     rc.region_utility[0] = 0.0f;
@@ -56,11 +56,11 @@ void init_individual(int row, const Transforms& tr, RowConstants& rc) {
     }
 
     rc.retention_prob_white =
-        1.0f / (1.0f + expf(t1 * tr.retention_white_type1 + TYPE2 * tr.retention_TYPE2 +
-                            TYPE3 * tr.retention_TYPE3));
+        1.0f / (1.0f + expf(type_t1 * tr.retention_white_type1 +
+                            TYPE2 * tr.retention_TYPE2 + TYPE3 * tr.retention_TYPE3));
     rc.retention_prob_blue =
         1.0f / (1.0f + expf(TYPE2 * tr.retention_TYPE2 + TYPE3 * tr.retention_TYPE3 +
-                            t1 * tr.retention_blue_type1));
+                            type_t1 * tr.retention_blue_type1));
 
     rc.white_wage_base = tr.white_wage_school[0] * rc.school_low +
                          tr.white_wage_school[1] * rc.school_17 +

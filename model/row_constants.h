@@ -1,5 +1,11 @@
 // init_individual: the constants of one row, formed once from the row's
 // columns and the call's transforms.
+//
+// Every member stays as init_individual forms it, except regional_rent: the
+// backward pass's working rents, which it rewrites period by period (it
+// takes the row by reference for that alone). The forward pass and the
+// likelihood take the row const and form their rents from
+// regional_rent_base.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +16,13 @@ struct RowConstants {
     int row;
     int person;
     int type_block;
-    float type_t1;
+    float type_t1;  // 1 - TYPE2 - TYPE3: 1 in the rows of the base type
     float school_low, school_17, school_high;
     float moving_cost;
     float region_utility[7];
     float regional_rent_base[7];
     float rent_exponent[7];  // log of the unsubsidised monthly rent level
-    float regional_rent[7];  // working copy, rewritten by the passes
+    float regional_rent[7];  // solve_emax's working rents: regional_rent_base here, left deflated
     float married_utility[7];
     float retention_prob_white;
     float retention_prob_blue;

@@ -77,6 +77,7 @@ void init_parameters(const float p[kParameters], Transforms& tr, const Scenario&
     tr.blue_offer_TYPE2 = p[106];
     tr.blue_offer_TYPE3 = p[107];
 
+    // The only place the type shares are formed (see Transforms).
     const float e1 = expf(p[108]);
     const float e2 = expf(p[109]);
     const float denominator = (1.0f + e1) + e2;

@@ -4,10 +4,11 @@
 
 #include "model/parameters.h"
 #include "model/scenario.h"
+#include "model/vocabulary.h"
 
 struct Transforms {
     float first_period_utility[7];   // exp(p0..6)
-    float moving_cost_level[3];      // exp(p7..9), by type
+    float moving_cost_level[3];      // exp(p7..9): base type, TYPE2, TYPE3
     float region_utility_const[5];   // p10..14 x 1000, housing regions 1..5
     float region_utility_rep1[5];    // p15..19 x 1000
     float region_utility_rep2[5];    // p20..24 x 1000
@@ -34,10 +35,10 @@ struct Transforms {
     float blue_wage_TYPE3;           // p71 / 10
     float travel_cost_class[3];      // exp(p72..74)
     float travel_cost_matrix[7][7];  // [housing region][work region]
-    float retention_white_type1;     // p75
+    float retention_white_type1;     // p75, times type_t1
     float retention_TYPE2;           // p76
     float retention_TYPE3;           // p77
-    float retention_blue_type1;      // p78
+    float retention_blue_type1;      // p78, times type_t1
     float white_offer_region[7];     // p79..85
     float white_offer_school[3];     // p86..88 / 10
     float offer_after_ue;            // p89
@@ -53,7 +54,13 @@ struct Transforms {
     float blue_offer_t_sq;           // p105
     float blue_offer_TYPE2;          // p106
     float blue_offer_TYPE3;          // p107
-    float type_probability[3];       // [0] = (1 - [1]) - [2]
+    // The type shares, formed here once per call and read from here by the
+    // likelihood's mixture and the fit report. Indexed as the report prints
+    // them ("type k probability" is type_probability[k]): [1] = e1 / d,
+    // [2] = e2 / d and [0] = (1 - [1]) - [2], with e1 = exp(p108),
+    // e2 = exp(p109) and d = (1 + e1) + e2. The type blocks take them in
+    // another order: see type_share_of_block.
+    float type_probability[3];
     float wage_sigma;                // p110 / 10
     float rent_sigma;                // exp(p111 / 10)
     float match_weight;              // logistic of p112
@@ -74,6 +81,16 @@ struct Transforms {
     Scenario scenario;
     float travel_cost_unscaled[7][7];
 };
+
+// The share that weights the rows of type block b (row / kPersons) in the
+// likelihood: block 0 takes type_probability[0], block 1 type_probability[2]
+// (from p109) and block 2 type_probability[1] (from p108). So block 1 is
+// weighted by the share printed as "type 2 probability" and block 2 by the
+// one printed as "type 1 probability".
+inline constexpr int kTypeShareOfBlock[kTypeBlocks] = {0, 2, 1};
+inline float type_share_of_block(const Transforms& tr, int block) {
+    return tr.type_probability[kTypeShareOfBlock[block]];
+}
 
 void init_parameters(const float parameter_vector[kParameters], Transforms& tr,
                      const Scenario& scenario = Scenario{});

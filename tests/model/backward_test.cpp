@@ -351,11 +351,11 @@ TEST_F(BackwardTest, PeriodsAgainstRecomputation) {
         {"AGE 75", 5, {75}, true},
         // over40 is 1 in period 20 from AGE 30 on (10 + 30 > 39.5), 0 at 29;
         // at AGE 30 it is 0 in period 19 (9.5 + 30).
-        {"AGE 30, type 2", 1000, {30, 13, 1, 0}, true},
+        {"AGE 30, TYPE2 = 1", 1000, {30, 13, 1, 0}, true},
         {"AGE 29", 6, {29, 1}, true},
         // Multiplier about 0 and below 0: closed alternatives stay closed.
         {"AGE 76", 7, {76}, true},
-        {"AGE 80, type 3", 1500, {80, 5, 0, 1}, true},
+        {"AGE 80, TYPE3 = 1", 1500, {80, 5, 0, 1}, true},
         {"last row", kRows - 1, {45, 13, 0, 1}, true},
     };
     // Period 11 is the first with deflated rents for PERIODS 13.

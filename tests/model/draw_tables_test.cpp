@@ -26,7 +26,7 @@ TEST(DrawTables, CellOrderOfOneRow) {
     NormalState ns;
     fill_cells(g, ns, b.data(), f.data(), D, 1);
     const std::vector<float> v = deviates(2 * (30 + D));
-    EXPECT_EQ(f[0], v[30]) << "randn_f_arr[0][0][0][0][0] is the 31st deviate";
+    EXPECT_EQ(f[0], v[30]) << "forward draw 0 of cell (0,0,0,0) is the 31st deviate";
     EXPECT_EQ(b[0], v[0]);
     EXPECT_EQ(b[29 * kCell], v[29]);
     EXPECT_EQ(f[(D - 1) * kCell], v[30 + D - 1]);

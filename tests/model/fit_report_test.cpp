@@ -23,11 +23,12 @@ protected:
     }
 
     std::string report(int sim_table_rows = 13) {
-        const float type_probability[3] = {0.0f, 0.25f, 0.5f};
         testing::internal::CaptureStdout();
         fit_report(acc, type_probability, sim_table_rows);
         return testing::internal::GetCapturedStdout();
     }
+
+    float type_probability[3] = {0.25f, 0.25f, 0.5f};
 
     SampleArraysSnapshot sample_;  // restores what SetUp clears
     FitAccumulators acc;
@@ -58,6 +59,18 @@ const std::string kOccupationTitle = "occupation distribution:";
 const std::string kEmpty8 = "--------\t";
 const std::string kEmpty9 = "---------\t";
 const std::string kEmptyAverage = "--------\n";
+
+TEST_F(FitReportTest, TypeSharesPrintedByTheirIndex) {
+    // Three shares that are neither equal nor a sum to 1: the report prints
+    // each one as given, [0] included, and none in the place of another.
+    type_probability[0] = 0.125f;
+    type_probability[1] = 0.5f;
+    type_probability[2] = 0.0625f;
+    const std::string out = report();
+    EXPECT_EQ(out.substr(0, out.find('\n', 1) + 1),
+              "\ntype 0 probability = 0.125000\ttype 1 probability = 0.500000\t"
+              "type 2 probability = 0.062500\t\n");
+}
 
 TEST_F(FitReportTest, LastPeriodRowsUseSinglePrecisionAndEmptyMarkers) {
     LastPeriodTable& white = acc.white_wage_table;

@@ -102,16 +102,19 @@ TEST_F(MixtureTest, FloorAppliesOnlyBelow1e300) {
 }
 
 TEST_F(MixtureTest, TypeBlocksWeightedByTheirShares) {
+    // Block 0 takes type_probability[0], block 1 type_probability[2] and
+    // block 2 type_probability[1].
     set_type_parameters(0.3f, -0.7f);
-    const double pi0 =
-        static_cast<double>((1.0f - tr.type_probability[1]) - tr.type_probability[2]);
-    const double pi1 = tr.type_probability[1];
-    const double pi2 = tr.type_probability[2];
-    ASSERT_GT(pi1 - pi2, 0.1);  // swapping the shares would show
+    const double share0 = tr.type_probability[0];
+    const double share1 = tr.type_probability[1];
+    const double share2 = tr.type_probability[2];
+    ASSERT_GT(share1 - share2, 0.1);  // swapping the shares would show
+    ASSERT_GT(share0 - share2, 0.05);
     set_person(7, 0.5, 0.25, 0.125);
     double sum = 0.0;
     for (int n = 0; n < kPersons; ++n) {
-        const double m = n == 7 ? (0.5 * pi0 + 0.25 * pi2) + 0.125 * pi1 : (pi0 + pi2) + pi1;
+        const double m =
+            n == 7 ? (0.5 * share0 + 0.25 * share2) + 0.125 * share1 : (share0 + share2) + share1;
         sum += std::log(m);
     }
     const double r = run();

@@ -142,7 +142,7 @@ TEST_F(RowConstantsTest, ReferenceRowsMatchTheDump) {
 // Hand-set rows. The parameters are 0 except where a case sets them, so each
 // constant reduces to the terms under test.
 
-constexpr int kRow = 700;  // second type block: person 3
+constexpr int kRow = 700;  // type block 1: person 3
 
 TEST_F(RowConstantsTest, SchoolDummiesAndTheBasesTheyFeed) {
     float p[kParameters] = {};

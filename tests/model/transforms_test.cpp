@@ -322,26 +322,40 @@ struct HandCase {
 const HandCase kHandCases[] = {
     // A value different from the 0 that every other parameter holds: a
     // case reading the wrong parameter sees 0 and gets exp(0) = 1 instead.
-    {"moving cost of type 1", 7, 0.5f, [](const Transforms& t) { return t.moving_cost_level[0]; }, expf(0.5f)},
-    {"moving cost of type 2", 8, -1.25f, [](const Transforms& t) { return t.moving_cost_level[1]; }, expf(-1.25f)},
-    {"moving cost of type 3", 9, 2.0f, [](const Transforms& t) { return t.moving_cost_level[2]; }, expf(2.0f)},
+    {"moving cost of the base type", 7, 0.5f, [](const Transforms& t) { return t.moving_cost_level[0]; }, expf(0.5f)},
+    {"moving cost of the TYPE2 rows", 8, -1.25f, [](const Transforms& t) { return t.moving_cost_level[1]; }, expf(-1.25f)},
+    {"moving cost of the TYPE3 rows", 9, 2.0f, [](const Transforms& t) { return t.moving_cost_level[2]; }, expf(2.0f)},
     // At log 3, e = 3: the weights are 3/4 and 1/4, so a swap shows.
     {"match weight at log 3", 112, 1.0986123f, [](const Transforms& t) { return t.match_weight; }, 0.75f},
     {"mismatch weight at log 3", 112, 1.0986123f, [](const Transforms& t) { return t.mismatch_weight; }, 0.25f},
     // One share parameter at log 3 (e = 3), the other at 0 (e = 1): the
-    // denominator is 5, and the two shares of types 2 and 3 differ.
-    {"type 2 share with its parameter at log 3", 108, 1.0986123f,
+    // denominator is 5, and type_probability[1] and [2] differ.
+    {"type_probability[1] with p108 at log 3", 108, 1.0986123f,
      [](const Transforms& t) { return t.type_probability[1]; }, 0.6f},
-    {"type 3 share with the type 2 parameter at log 3", 108, 1.0986123f,
+    {"type_probability[2] with p108 at log 3", 108, 1.0986123f,
      [](const Transforms& t) { return t.type_probability[2]; }, 0.2f},
-    {"type 3 share with its parameter at log 3", 109, 1.0986123f,
+    {"type_probability[2] with p109 at log 3", 109, 1.0986123f,
      [](const Transforms& t) { return t.type_probability[2]; }, 0.6f},
-    {"type 2 share with the type 3 parameter at log 3", 109, 1.0986123f,
+    {"type_probability[1] with p109 at log 3", 109, 1.0986123f,
      [](const Transforms& t) { return t.type_probability[1]; }, 0.2f},
-    {"type 1 share with the type 2 parameter at log 3", 108, 1.0986123f,
+    {"type_probability[0] with p108 at log 3", 108, 1.0986123f,
      [](const Transforms& t) { return t.type_probability[0]; }, (1.0f - 0.6f) - 0.2f},
-    {"type 1 share with the type 3 parameter at log 3", 109, 1.0986123f,
+    {"type_probability[0] with p109 at log 3", 109, 1.0986123f,
      [](const Transforms& t) { return t.type_probability[0]; }, (1.0f - 0.2f) - 0.6f},
+    // The blocks' shares: p108 moves block 2, p109 block 1, and block 0
+    // keeps the remainder.
+    {"share of block 2 with p108 at log 3", 108, 1.0986123f,
+     [](const Transforms& t) { return type_share_of_block(t, 2); }, 0.6f},
+    {"share of block 1 with p108 at log 3", 108, 1.0986123f,
+     [](const Transforms& t) { return type_share_of_block(t, 1); }, 0.2f},
+    {"share of block 1 with p109 at log 3", 109, 1.0986123f,
+     [](const Transforms& t) { return type_share_of_block(t, 1); }, 0.6f},
+    {"share of block 2 with p109 at log 3", 109, 1.0986123f,
+     [](const Transforms& t) { return type_share_of_block(t, 2); }, 0.2f},
+    {"share of block 0 with p108 at log 3", 108, 1.0986123f,
+     [](const Transforms& t) { return type_share_of_block(t, 0); }, (1.0f - 0.6f) - 0.2f},
+    {"share of block 0 with p109 at log 3", 109, 1.0986123f,
+     [](const Transforms& t) { return type_share_of_block(t, 0); }, (1.0f - 0.2f) - 0.6f},
     // wage_sigma is p / 10 with no exponential: a negative value stays negative.
     {"wage sigma of 5", 110, 5.0f, [](const Transforms& t) { return t.wage_sigma; }, 0.5f},
     {"wage sigma of -3", 110, -3.0f, [](const Transforms& t) { return t.wage_sigma; }, -3.0f / 10.0f},
@@ -383,7 +397,8 @@ TEST(TransformsHand, TypeShares) {
         }
         EXPECT_NEAR(tr.type_probability[0] + tr.type_probability[1] + tr.type_probability[2], 1.0f,
                     1e-6f);
-        // The first type's share is the exp(0) term of the three.
+        // type_probability[0], the share of block 0, is the exp(0) term of
+        // the three.
         EXPECT_NEAR(tr.type_probability[0], 1.0 / (1.0 + std::exp(v[0]) + std::exp(v[1])), 1e-6);
         const float e1 = expf(v[0]), e2 = expf(v[1]);
         const float d = (1.0f + e1) + e2;
