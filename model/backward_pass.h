@@ -53,10 +53,11 @@ static_assert(kBackwardDraws * kUniformsPerDraw * (kMaxPeriods * (kMaxPeriods + 
 // a > b).
 inline float not_nan(float v) { return v > kNegInf ? v : kNegInf; }
 inline float max2(float a, float b) { return a > b ? a : b; }
-// The same step with the roles turned, for running maxima over a loop: best
-// is never NaN and v may be; v replaces best unless best > v, as in
-// max2(best, v), and a NaN v never does.
-inline float raise_to(float best, float v) { return v >= best ? v : best; }
+// One step of a running maximum over a loop: v replaces best (never NaN)
+// only when it is strictly greater, so a NaN v never does. Equal values that
+// differ in their bits are +0 and -0 only, and which of them a maximum keeps
+// does not matter.
+inline float raise_to(float best, float v) { return v > best ? v : best; }
 
 // c ? a : b without a branch: the retention and offer draws are unpredictable.
 inline float select(bool c, float a, float b) {
@@ -382,26 +383,30 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                         apply_terminal_multiplier<NX>(X, TM, A, MC, bmv_ue, bmv_emp, ue, bnu, bn,
                                                       bstay, wnu, wn, wstay, move_ue, move_emp);
 
-                    // Keeping the WHITE job while moving house, to any region
-                    // (a running maximum over the destinations, lane by lane).
+                    // Keeping the WHITE job while moving house, to any region:
+                    // per lane a running maximum over the destinations. The
+                    // loops are unrolled so that the lanes' chains interleave.
                     for (int q = 0; q < kWageErrorStates; ++q) {
-                        alignas(32) float m[kLanes];
                         if constexpr (kLumpSum) {
-                            const float ls0 = lump_sum_term(X, 0);
-                            for (int w = 0; w < kLanes; ++w)
-                                m[w] = not_nan((wstay[X][q][0][w] - MC) + ls0);
-                            for (int dst = 1; dst < kRegions; ++dst) {
-                                const float ls = lump_sum_term(X, dst);
-                                for (int w = 0; w < kLanes; ++w)
-                                    m[w] = raise_to(m[w], (wstay[X][q][dst][w] - MC) + ls);
+                            float ls[kRegions];
+                            for (int dst = 0; dst < kRegions; ++dst) ls[dst] = lump_sum_term(X, dst);
+#pragma GCC unroll 8
+                            for (int w = 0; w < kLanes; ++w) {
+                                float m = not_nan((wstay[X][q][0][w] - MC) + ls[0]);
+#pragma GCC unroll 8
+                                for (int dst = 1; dst < kRegions; ++dst)
+                                    m = raise_to(m, (wstay[X][q][dst][w] - MC) + ls[dst]);
+                                keep[X][q][w] = m;
                             }
-                            for (int w = 0; w < kLanes; ++w) keep[X][q][w] = m[w];
                         } else {
-                            for (int w = 0; w < kLanes; ++w) m[w] = not_nan(wstay[X][q][0][w]);
-                            for (int dst = 1; dst < kRegions; ++dst)
-                                for (int w = 0; w < kLanes; ++w)
-                                    m[w] = raise_to(m[w], wstay[X][q][dst][w]);
-                            for (int w = 0; w < kLanes; ++w) keep[X][q][w] = not_nan(m[w] - MC);
+#pragma GCC unroll 8
+                            for (int w = 0; w < kLanes; ++w) {
+                                float m = not_nan(wstay[X][q][0][w]);
+#pragma GCC unroll 8
+                                for (int dst = 1; dst < kRegions; ++dst)
+                                    m = raise_to(m, wstay[X][q][dst][w]);
+                                keep[X][q][w] = not_nan(m - MC);
+                            }
                         }
                     }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "model/backward_pass.h"
 
@@ -53,15 +54,22 @@ TEST(BackwardMaxima, PairsLeftAndRight) {
         }
 }
 
-TEST(BackwardMaxima, OffNaNTheTieRuleIsKept) {
-    // b unless a > b, in both forms, as a > b ? a : b.
+TEST(BackwardMaxima, TieRules) {
+    // max2 keeps the pair rule of the tree, b unless a > b, so a tree on
+    // values without NaN gives the same bits as before.
     EXPECT_TRUE(std::signbit(max2(0.0f, -0.0f)));
     EXPECT_FALSE(std::signbit(max2(-0.0f, 0.0f)));
-    EXPECT_TRUE(std::signbit(raise_to(0.0f, -0.0f)));
-    EXPECT_FALSE(std::signbit(raise_to(-0.0f, 0.0f)));
     EXPECT_EQ(max2(2.0f, 1.0f), 2.0f);
-    EXPECT_EQ(raise_to(2.0f, 1.0f), 2.0f);
     EXPECT_EQ(max2(kNegInf, kNegInf), kNegInf);
+    // raise_to is one step of the running maximum: on a tie the best so far
+    // stays, the same bits as running_max.
+    for (const auto& [best, v] : {std::pair{0.0f, -0.0f}, std::pair{-0.0f, 0.0f}}) {
+        const float pair[2] = {best, v};
+        EXPECT_EQ(std::signbit(raise_to(best, v)), std::signbit(running_max(pair, 2)));
+        EXPECT_EQ(std::signbit(raise_to(best, v)), std::signbit(best));
+    }
+    EXPECT_EQ(raise_to(2.0f, 1.0f), 2.0f);
+    EXPECT_EQ(raise_to(1.0f, 2.0f), 2.0f);
 }
 
 TEST(BackwardMaxima, SpecialValuesInEveryLane) {
