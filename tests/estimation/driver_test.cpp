@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -1421,14 +1423,23 @@ TEST_F(DriverTest, CutLinesAreTakenBack) {
     // Room for two contribution lines and part of the third.
     const rlim_t se_limit = two_lines.size() + 4000;
     ASSERT_LT(se_limit, first_lines(se_lines, 3).size());
-    const std::vector<Run> runs = {
+    std::vector<Run> runs = {
         {"stderrors_third_line", Program::stderrors, {"x.txt", "out.txt", "1"}, se_limit, false,
          before_progress(se_stdout, 3), two_lines},
         {"stderrors_first_line", Program::stderrors, {"x.txt", "out.txt", "1"}, 4000, false,
          first_stderrors_evaluation(), ""},
-        {"evaluator_result", Program::evaluator, kArgs, 5, true, "", ""},
-        {"fixed_state_result", Program::fixed_state, kArgs, 5, true, "", ""},
     };
+    // The LLVM OpenMP runtime (clang builds) sizes a 1 KB shared-memory file
+    // at start-up and aborts when the limit stops it, so a limit below a
+    // result line can only be tried on programs linked with another runtime.
+    for (const auto& [name, program, binary] :
+         {std::tuple{"evaluator_result", Program::evaluator, kEvaluator},
+          std::tuple{"fixed_state_result", Program::fixed_state, kFixedState}}) {
+        if (read_file(binary).find("libomp.so") == std::string::npos)
+            runs.push_back({name, program, kArgs, 5, true, "", ""});
+        else
+            std::printf("%s left out: the program links the LLVM OpenMP runtime\n", name);
+    }
     std::vector<Launch> launches;
     std::vector<fs::path> dirs;
     for (const Run& r : runs) {
