@@ -31,8 +31,9 @@ constexpr int kExponentBuffer = kExponentsPerDraw + 1;              // 92: a who
 static_assert(kUniformsPerDraw == 112 && kExponentsPerDraw == 91);
 // Within a region: the offer uniforms follow the retention pairs; the BLUE
 // wage exponents follow the WHITE ones, the unemployment utility both.
-constexpr int kOfferUniform = 2 * kWageErrorStates;          // 12: WHITE after UE, 13 BLUE after
-                                                             // UE, 14 WHITE, 15 BLUE
+// The offers, from kOfferUniform on: WHITE after UE, BLUE after UE, WHITE,
+// BLUE.
+constexpr int kOfferUniform = 2 * kWageErrorStates;          // 12
 constexpr int kBlueExponent = kWageErrorStates;              // 6
 constexpr int kUnemploymentExponent = 2 * kWageErrorStates;  // 12
 // Periods t = 1..20 with experience 0..t: the row's rand01 calls.
@@ -201,6 +202,13 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
         return EMAX_mat[emax_index_origin(t, e, kLumpSum ? X : 0, h, w, o, s)];
     };
 
+    // The lump-sum term of a move by origin and destination, the same in
+    // every period and draw.
+    float lump_terms[NX][kRegions] = {};
+    if constexpr (kLumpSum)
+        for (int X = 0; X < NX; ++X)
+            for (int r = 0; r < kRegions; ++r) lump_terms[X][r] = lump_sum_term(X, r);
+
     alignas(32) float tc[kRegions][kLanes];
     for (int h = 0; h < kRegions; ++h) {
         for (int w = 0; w < kRegions; ++w) tc[h][w] = tr.travel_cost_matrix[h][w];
@@ -345,7 +353,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                         bmv_ue = kNegInf;
                         bmv_emp = kNegInf;
                         for (int r = 0; r < kRegions; ++r) {
-                            const float ls = lump_sum_term(X, r);
+                            const float ls = lump_terms[X][r];
                             const float m_ue = max2(max2(ue[X][r], bnu[X][r]), max_lanes(wnu[X][r]));
                             const float m_emp = max2(max2(ue[X][r], bn[X][r]), max_lanes(wn[X][r]));
                             bmv_ue = raise_to(bmv_ue, (m_ue - MC) + ls);
@@ -388,8 +396,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     // loops are unrolled so that the lanes' chains interleave.
                     for (int q = 0; q < kWageErrorStates; ++q) {
                         if constexpr (kLumpSum) {
-                            float ls[kRegions];
-                            for (int dst = 0; dst < kRegions; ++dst) ls[dst] = lump_sum_term(X, dst);
+                            const float* ls = lump_terms[X];
 #pragma GCC unroll 8
                             for (int w = 0; w < kLanes; ++w) {
                                 float m = not_nan((wstay[X][q][0][w] - MC) + ls[0]);
