@@ -1,5 +1,6 @@
 #include "model/platform.h"
 
+#include <signal.h>
 #include <sys/time.h>
 #include <xmmintrin.h>
 
@@ -19,3 +20,5 @@ void set_floating_point_mode() {
     // MXCSR bit 15: flush to zero; bit 6: denormals are zero.
     _mm_setcsr(_mm_getcsr() | 0x8040u);
 }
+
+void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }

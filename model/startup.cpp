@@ -79,6 +79,7 @@ bool check_command_line(int argc, char** argv, StartupState& s) {
 }  // namespace
 
 bool run_startup(int argc, char** argv, StartupState& s, const ScenarioHooks* hooks) {
+    ignore_file_size_signal();
     set_floating_point_mode();
     s.start = time_of_day();
     if (!check_command_line(argc, argv, s)) return false;

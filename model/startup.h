@@ -1,6 +1,6 @@
-// The start-up that every program shares: floating-point mode, start time,
-// command line, sample loaders, draw tables, parameter files and the
-// initialisation time line.
+// The start-up that every program shares: the file-size signal ignored,
+// floating-point mode, start time, command line, sample loaders, draw
+// tables, parameter files and the initialisation time line.
 #pragma once
 
 #include <cstdint>

@@ -327,8 +327,8 @@ struct Launch {
     fs::path cwd;
     fs::path out_file;
     fs::path err_file;
-    // Largest size in bytes of any file the program writes (RLIMIT_FSIZE);
-    // a write beyond it is cut short with EFBIG.
+    // Largest size in bytes of any file the program writes (RLIMIT_FSIZE),
+    // with SIGXFSZ at its default action.
     rlim_t file_size_limit = RLIM_INFINITY;
 };
 
@@ -352,9 +352,9 @@ pid_t spawn(const Launch& l) {
     close(out_fd);
     close(err_fd);
     if (l.file_size_limit != RLIM_INFINITY) {
-        // Ignored, the signal of a write beyond the limit leaves the write
-        // short and the error EFBIG, as on a disk that fills up.
-        signal(SIGXFSZ, SIG_IGN);
+        // As a user's shell sets it (ulimit -f): SIGXFSZ keeps its default
+        // action, which ends the process, unless the program ignores it.
+        signal(SIGXFSZ, SIG_DFL);
         const struct rlimit limit = {l.file_size_limit, l.file_size_limit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
@@ -1400,6 +1400,8 @@ TEST_F(DriverTest, CutLinesAreTakenBack) {
         // The limit holds for standard output and error too: under 14 bytes
         // (a whole result line) both go to /dev/null and only the status
         // and the file are checked; the message is that of the full disk.
+        // SIGXFSZ is at its default action: without the program ignoring
+        // it, the status would be 128 + SIGXFSZ and a cut line would stay.
         bool to_null;
         std::string out;     // expected standard output, unless to_null
         std::string result;  // expected "out.txt"
@@ -1435,9 +1437,12 @@ TEST_F(DriverTest, CutLinesAreTakenBack) {
     for (const auto& [name, program, binary] :
          {std::tuple{"evaluator_result", Program::evaluator, kEvaluator},
           std::tuple{"fixed_state_result", Program::fixed_state, kFixedState}}) {
-        if (read_file(binary).find("libomp.so") == std::string::npos)
-            runs.push_back({name, program, kArgs, 5, true, "", ""});
-        else
+        if (read_file(binary).find("libomp.so") == std::string::npos) {
+            // No byte fits, or part of the number would.
+            for (const rlim_t limit : {rlim_t{0}, rlim_t{5}})
+                runs.push_back({name + std::string("_limit_") + std::to_string(limit), program,
+                                kArgs, limit, true, "", ""});
+        } else
             std::printf("%s left out: the program links the LLVM OpenMP runtime\n", name);
     }
     std::vector<Launch> launches;
