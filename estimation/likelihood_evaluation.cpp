@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed open output file %s\n", argv[2]);
         return checked_exit_status(255);
     }
-    // Unbuffered, one write: a result that does not fit leaves an empty
-    // file, never a cut number.
+    // Unbuffered, one write: a result that does not fit is cut back off, so
+    // the file is left empty (unless the cut-back fails too); the status is
+    // 255 either way.
     std::setvbuf(out, nullptr, _IONBF, 0);
     char text[64];
     const int length = std::snprintf(text, sizeof text, "%e\n", result);

@@ -76,24 +76,27 @@ void LineReader::wrong_format(int count, unsigned line, const LineFile& format) 
 }
 
 bool LineReader::field_text(int column, const char*& begin, const char*& end) const {
+    // Each field is converted again with the loader's own conversion, so
+    // that it ends where the loader's scan ended it (sscanf and strtof part
+    // ways on a dangling exponent such as "1e" or "0x1p").
     const char* p = line_buffer;
     const size_t kinds = std::strlen(fields);
     for (int c = 0; c < column; ++c) {
         const char kind = static_cast<size_t>(c) < kinds ? fields[c] : 'd';
         while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-        char* after = nullptr;
+        int used = 0;
         const int saved = errno;
-        if (kind == 'f')
-            std::strtof(p, &after);
-        else if (kind == 'u')
-            std::strtoul(p, &after, 10);
-        else
-            std::strtol(p, &after, 10);
+        float f;
+        unsigned long u;
+        long d;
+        const int converted = kind == 'f'   ? std::sscanf(p, "%f%n", &f, &used)
+                              : kind == 'u' ? std::sscanf(p, "%lu%n", &u, &used)
+                                            : std::sscanf(p, "%ld%n", &d, &used);
         errno = saved;
-        if (after == p) return false;
+        if (converted != 1 || used <= 0) return false;
         begin = p;
-        end = after;
-        p = after;
+        end = p + used;
+        p = end;
     }
     return column > 0;
 }

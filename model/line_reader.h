@@ -74,10 +74,11 @@ struct LineReader {
 
     // An integer field whose value does not fit its target, or that the
     // model would use as an index outside its table: prints the out-of-range
-    // line with the field as it stands in the line. Where the text is the
-    // whole number `value` (the converted value), it prints that number, so
-    // a sign or leading zeros do not show; where the conversion lost the
-    // text (beyond the range of long, a float, not a number), the text.
+    // line. It shows the field's text as the loader's scan took it (an
+    // integer field ends where its whole number ends). Where that text is
+    // the whole number `value` (the converted value), it prints the number,
+    // so a sign or leading zeros do not show; where the conversion lost the
+    // text (beyond the range of long, a fraction, not a number), the text.
     void out_of_range(unsigned line, int column, long value) const;
 
     // True when the converted value fits [low, high]; otherwise prints the
@@ -91,8 +92,9 @@ struct LineReader {
 
 private:
     // The text of field `column` (from 1) of the line in the buffer, found
-    // by converting the fields before it as the scan does; false when the
-    // line has no such field.
+    // by converting it and the fields before it with the scan's own
+    // conversions (sscanf, as in the loaders); false when the line has no
+    // such field.
     bool field_text(int column, const char*& begin, const char*& end) const;
 
     enum class Got { line, end, error, too_long };

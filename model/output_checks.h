@@ -20,9 +20,12 @@ bool close_output_file(FILE* file, const char* name, int earlier_error = 0);
 
 // Writes `size` bytes of whole lines to an unbuffered output file, in one
 // write where it can. When they cannot all be written, cuts the file back to
-// where it stood before (the end of its last whole line), so that a reader
-// never finds a cut line, and returns the error number; 0 when all went out.
-// A file that cannot seek (a pipe, a device) is left as it is.
+// where it stood before (the end of its last whole line) and returns the
+// error number; 0 when all went out. The cut-back is tried once: a file that
+// cannot seek (a pipe, a device), or one whose truncation fails in turn,
+// keeps what the failed write left, possibly part of a line. The program
+// then ends with status 255 all the same, which is what tells a caller that
+// the file is not to be read.
 int write_whole_lines(FILE* file, const char* text, size_t size);
 
 // The message for an output file that could not be written.

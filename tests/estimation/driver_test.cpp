@@ -1230,6 +1230,23 @@ TEST_F(DriverTest, IntegersOutsideTheirType) {
                    kParamsFailed),
         rejects("m_plus_65536", kInd, 3, 1, "+65536", 65536, kIndFailed),
         rejects("kids_leading_zeros", kInd, 3, 2, "0070000", 70000, kIndFailed),
+        // The last column ends where its whole number ends; the rest of the
+        // line is not read.
+        rejects("type2_65536_5_last_column", kInd, 2090, 14, "65536.5", 65536, kIndFailed),
+        // A WAGE with a dangling exponent, which the loader's %f takes whole:
+        // the fields after it are found where the loader found them.
+        {"wage_1e_then_age_beyond_64_bits", E, kArgs,
+         {set_field(kInd, 0, 5, "1e"), set_field(kInd, 0, 6, "99999999999999999999")},
+         out_of_range(kInd, 0, 6, "99999999999999999999"), kIndFailed},
+        {"wage_1e_plus_then_periods_plus_65549", E, kArgs,
+         {set_field(kInd, 9, 5, "1e+"), set_field(kInd, 9, 7, "+65549")},
+         out_of_range(kInd, 9, 7, 65549), kIndFailed},
+        {"wage_1_5e_minus_then_type2_text", E, kArgs,
+         {set_field(kInd, 2090, 5, "1.5e-"), set_field(kInd, 2090, 14, "-99999999999999999999")},
+         out_of_range(kInd, 2090, 14, "-99999999999999999999"), kIndFailed},
+        {"wage_0x1p_then_age_beyond_64_bits", E, kArgs,
+         {set_field(kInd, 0, 5, "0x1p"), set_field(kInd, 0, 6, "99999999999999999999")},
+         out_of_range(kInd, 0, 6, "99999999999999999999"), kIndFailed},
         rejects("wife_65548", kWife, 17, 1, "65548", 65548, kWifeFailed),
         rejects("wife_negative", kWife, 0, 1, "-12", -12, kWifeFailed),
         // "olim_wide_3.txt": a housing region of 65541 would be 5; periods a
