@@ -9,23 +9,27 @@
 // The values of one period's alternatives; index [k] is the housing region,
 // [k][w] housing region and work region.
 struct PeriodValues {
-    float ue[7];
-    float blue_new_after_ue[7];
-    float blue_new[7];
-    float blue_stay[7];
-    float white_new_after_ue[7][7];
-    float white_new[7][7];
-    float white_stay[7][7];
+    float ue[kRegions];
+    float blue_new_after_ue[kRegions];
+    float blue_new[kRegions];
+    float blue_stay[kRegions];
+    float white_new_after_ue[kRegions][kRegions];
+    float white_new[kRegions][kRegions];
+    float white_stay[kRegions][kRegions];
 };
 
 struct ChoiceResult {
-    int code;          // chosen choice code, 7 * q + k (-1 only if every value is -inf)
+    int code;          // chosen choice code, kRegions * q + k (-1 only if every value is -inf)
     float best_value;  // running best after the last pair
     float choice_value[kAlternatives];  // value of the last pair with each code
-    // The same-job flags, set only in the last simulated period: the pair
-    // that keeps the path's WHITE job (white_code(wp, h)) or BLUE job
-    // (blue_code(h)) held the running best right after it was scanned. A
-    // path that ends the period WHITE (BLUE) then earns the stayer's wage.
+    // The same-job flags, set only in the last simulated period: right
+    // after the pair that keeps the path's WHITE job (white_code(wp, h)) or
+    // BLUE job (blue_code(h)) is scanned, the running best carries that
+    // pair's code. Only codes are compared, so a flag is also set when an
+    // earlier pair with the same code holds the best and the keeping pair
+    // does not beat it: the new WHITE offer in the same housing and work
+    // region, or the move within the housing region. A path that ends the
+    // period WHITE (BLUE) with its flag set earns the stayer's wage.
     bool white_flag;
     bool blue_flag;
 };

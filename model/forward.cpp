@@ -181,13 +181,13 @@ void period_values(const Transforms& tr, const RowConstants& rc, const PeriodTab
                      over40 * tr.wage_coef_over40 + tr.blue_wage_experience_sq * e2;
     const float pW = P_W_ERROR[s.qW] * tr.wage_persistence_white;
     const float pB = P_W_ERROR[s.qB] * tr.wage_persistence_blue;
-    const float unemployment_flow = expf(shocks[s.h * 3 + 0] * tr.unemployment_utility);
+    const float unemployment_flow = expf(shocks[s.h * kComponents + 0] * tr.unemployment_utility);
     const float* next_e = EMAX_mat + emax_index(t + 1, s.e, 0, 0, 0, 0);
     const float* next_e1 = EMAX_mat + emax_index(t + 1, s.e + 1, 0, 0, 0, 0);
 
     for (int r = 0; r < kRegions; ++r) {
-        const float z = shocks[r * 3 + 1];
-        const float b = shocks[r * 3 + 2];
+        const float z = shocks[r * kComponents + 1];
+        const float b = shocks[r * kComponents + 2];
         const float x = pW + z;
         const float y = pB + b;
         const float argW = tr.white_wage_region[r] + IW;
