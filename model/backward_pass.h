@@ -77,6 +77,78 @@ inline float max_lanes(const float* v) {
     return max2(max2(max2(v[0], v[1]), max2(v[2], v[3])), max2(max2(v[4], v[5]), v[6]));
 }
 
+// The best value of moving, from one origin's flow values by destination
+// housing region r: staying UE (ue), the BLUE offers (bnu after UE, bn
+// otherwise) and the WHITE offers by work region (wnu, wn). Subtracting MC
+// is monotone, so the maximum over the destinations is taken first: per lane
+// a column over the regions, then the lanes.
+__attribute__((always_inline)) inline void best_moves(
+    const float (&ue)[kRegions], const float (&bnu)[kRegions], const float (&bn)[kRegions],
+    const float (&wnu)[kRegions][kLanes], const float (&wn)[kRegions][kLanes], float MC,
+    float& bmv_ue, float& bmv_emp) {
+    alignas(32) float column_ue[kLanes], column_emp[kLanes];
+    for (int w = 0; w < kLanes; ++w) {
+        column_ue[w] = wnu[0][w];
+        column_emp[w] = wn[0][w];
+    }
+    float best_ue = max2(ue[0], bnu[0]);
+    float best_emp = max2(ue[0], bn[0]);
+    for (int r = 1; r < kRegions; ++r) {
+        for (int w = 0; w < kLanes; ++w) {
+            column_ue[w] = max2(column_ue[w], wnu[r][w]);
+            column_emp[w] = max2(column_emp[w], wn[r][w]);
+        }
+        best_ue = max2(best_ue, max2(ue[r], bnu[r]));
+        best_emp = max2(best_emp, max2(ue[r], bn[r]));
+    }
+    bmv_ue = not_nan(max2(best_ue, max_lanes(column_ue)) - MC);
+    bmv_emp = not_nan(max2(best_emp, max_lanes(column_emp)) - MC);
+}
+
+// The same with the lump sum: each destination r adds its term ls[r] after
+// MC, so the maximum runs over the destinations' net values.
+__attribute__((always_inline)) inline void best_moves_lump_sum(
+    const float (&ue)[kRegions], const float (&bnu)[kRegions], const float (&bn)[kRegions],
+    const float (&wnu)[kRegions][kLanes], const float (&wn)[kRegions][kLanes], float MC,
+    const float (&ls)[kRegions], float& bmv_ue, float& bmv_emp) {
+    bmv_ue = kNegInf;
+    bmv_emp = kNegInf;
+    for (int r = 0; r < kRegions; ++r) {
+        const float m_ue = max2(max2(ue[r], bnu[r]), max_lanes(wnu[r]));
+        const float m_emp = max2(max2(ue[r], bn[r]), max_lanes(wn[r]));
+        bmv_ue = raise_to(bmv_ue, (m_ue - MC) + ls[r]);
+        bmv_emp = raise_to(bmv_emp, (m_emp - MC) + ls[r]);
+    }
+}
+
+// Keeping the WHITE job while moving house, to any region, from the staying
+// values wstay[destination][work region] of one wage-error state: per lane a
+// running maximum over the destinations, net of MC. The loops are unrolled
+// so that the lanes' chains interleave.
+__attribute__((always_inline)) inline void keep_white_job(const float (&wstay)[kRegions][kLanes],
+                                                          float MC, float (&keep)[kLanes]) {
+#pragma GCC unroll 8
+    for (int w = 0; w < kLanes; ++w) {
+        float m = not_nan(wstay[0][w]);
+#pragma GCC unroll 8
+        for (int dst = 1; dst < kRegions; ++dst) m = raise_to(m, wstay[dst][w]);
+        keep[w] = not_nan(m - MC);
+    }
+}
+
+// The same with the lump sum: each destination adds its term after MC.
+__attribute__((always_inline)) inline void keep_white_job_lump_sum(
+    const float (&wstay)[kRegions][kLanes], float MC, const float (&ls)[kRegions],
+    float (&keep)[kLanes]) {
+#pragma GCC unroll 8
+    for (int w = 0; w < kLanes; ++w) {
+        float m = not_nan((wstay[0][w] - MC) + ls[0]);
+#pragma GCC unroll 8
+        for (int dst = 1; dst < kRegions; ++dst) m = raise_to(m, (wstay[dst][w] - MC) + ls[dst]);
+        keep[w] = m;
+    }
+}
+
 // The start of a (t, e) cell: the discounted continuation values of period
 // t + 1 (all 0 in period 20) by origin, housing region and wage-error state,
 // and the sums over the draws cleared.
@@ -117,7 +189,7 @@ __attribute__((always_inline)) inline void apply_terminal_multiplier(
     float (&bnu)[NX][kRegions], float (&bn)[NX][kRegions],
     float (&bstay)[NX][kRegions][kWageErrorStates], float (&wnu)[NX][kRegions][kLanes],
     float (&wn)[NX][kRegions][kLanes], float (&wstay)[NX][kWageErrorStates][kRegions][kLanes],
-    float (&move_ue)[kRegions], float (&move_emp)[kRegions]) {
+    const float (&ls)[kRegions], float (&move_ue)[kRegions], float (&move_emp)[kRegions]) {
     constexpr bool kLumpSum = NX > 1;
     auto term = [TM](float v) { return not_nan(v == kNegInf ? v : v * TM); };
     for (int r = 0; r < kRegions; ++r) {
@@ -135,9 +207,8 @@ __attribute__((always_inline)) inline void apply_terminal_multiplier(
             for (int w = 0; w < kLanes; ++w) wstay[X][q][r][w] = term(wstay[X][q][r][w]);
     for (int h = 0; h < kRegions; ++h) {
         if constexpr (kLumpSum) {
-            const float ls = lump_sum_term(X, h);
-            move_ue[h] = not_nan(bmv_ue + A * ((MC + bmv_ue) + ls));
-            move_emp[h] = not_nan(bmv_emp + A * ((MC + bmv_emp) + ls));
+            move_ue[h] = not_nan(bmv_ue + A * ((MC + bmv_ue) + ls[h]));
+            move_emp[h] = not_nan(bmv_emp + A * ((MC + bmv_emp) + ls[h]));
         } else {
             move_ue[h] = not_nan(bmv_ue + A * (bmv_ue + MC));
             move_emp[h] = not_nan(bmv_emp + A * (bmv_emp + MC));
@@ -345,39 +416,13 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                         }
                     }
 
-                    // Best value of moving, from the flow values. Subtracting
-                    // MC (and adding a fixed term) is monotone, so within a
-                    // destination the maximum is taken first.
+                    // Best value of moving, from the flow values.
                     float bmv_ue, bmv_emp;
-                    if constexpr (kLumpSum) {
-                        bmv_ue = kNegInf;
-                        bmv_emp = kNegInf;
-                        for (int r = 0; r < kRegions; ++r) {
-                            const float ls = lump_terms[X][r];
-                            const float m_ue = max2(max2(ue[X][r], bnu[X][r]), max_lanes(wnu[X][r]));
-                            const float m_emp = max2(max2(ue[X][r], bn[X][r]), max_lanes(wn[X][r]));
-                            bmv_ue = raise_to(bmv_ue, (m_ue - MC) + ls);
-                            bmv_emp = raise_to(bmv_emp, (m_emp - MC) + ls);
-                        }
-                    } else {
-                        alignas(32) float column_ue[kLanes], column_emp[kLanes];
-                        for (int w = 0; w < kLanes; ++w) {
-                            column_ue[w] = wnu[X][0][w];
-                            column_emp[w] = wn[X][0][w];
-                        }
-                        float best_ue = max2(ue[X][0], bnu[X][0]);
-                        float best_emp = max2(ue[X][0], bn[X][0]);
-                        for (int r = 1; r < kRegions; ++r) {
-                            for (int w = 0; w < kLanes; ++w) {
-                                column_ue[w] = max2(column_ue[w], wnu[X][r][w]);
-                                column_emp[w] = max2(column_emp[w], wn[X][r][w]);
-                            }
-                            best_ue = max2(best_ue, max2(ue[X][r], bnu[X][r]));
-                            best_emp = max2(best_emp, max2(ue[X][r], bn[X][r]));
-                        }
-                        bmv_ue = not_nan(max2(best_ue, max_lanes(column_ue)) - MC);
-                        bmv_emp = not_nan(max2(best_emp, max_lanes(column_emp)) - MC);
-                    }
+                    if constexpr (kLumpSum)
+                        best_moves_lump_sum(ue[X], bnu[X], bn[X], wnu[X], wn[X], MC, lump_terms[X],
+                                            bmv_ue, bmv_emp);
+                    else
+                        best_moves(ue[X], bnu[X], bn[X], wnu[X], wn[X], MC, bmv_ue, bmv_emp);
 
                     // The move's value by housing region of the state: in
                     // period 20 its flow value times TM, the moving cost and
@@ -389,32 +434,15 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     }
                     if (terminal)
                         apply_terminal_multiplier<NX>(X, TM, A, MC, bmv_ue, bmv_emp, ue, bnu, bn,
-                                                      bstay, wnu, wn, wstay, move_ue, move_emp);
+                                                      bstay, wnu, wn, wstay, lump_terms[X],
+                                                      move_ue, move_emp);
 
-                    // Keeping the WHITE job while moving house, to any region:
-                    // per lane a running maximum over the destinations. The
-                    // loops are unrolled so that the lanes' chains interleave.
+                    // Keeping the WHITE job while moving house, to any region.
                     for (int q = 0; q < kWageErrorStates; ++q) {
-                        if constexpr (kLumpSum) {
-                            const float* ls = lump_terms[X];
-#pragma GCC unroll 8
-                            for (int w = 0; w < kLanes; ++w) {
-                                float m = not_nan((wstay[X][q][0][w] - MC) + ls[0]);
-#pragma GCC unroll 8
-                                for (int dst = 1; dst < kRegions; ++dst)
-                                    m = raise_to(m, (wstay[X][q][dst][w] - MC) + ls[dst]);
-                                keep[X][q][w] = m;
-                            }
-                        } else {
-#pragma GCC unroll 8
-                            for (int w = 0; w < kLanes; ++w) {
-                                float m = not_nan(wstay[X][q][0][w]);
-#pragma GCC unroll 8
-                                for (int dst = 1; dst < kRegions; ++dst)
-                                    m = raise_to(m, wstay[X][q][dst][w]);
-                                keep[X][q][w] = not_nan(m - MC);
-                            }
-                        }
+                        if constexpr (kLumpSum)
+                            keep_white_job_lump_sum(wstay[X][q], MC, lump_terms[X], keep[X][q]);
+                        else
+                            keep_white_job(wstay[X][q], MC, keep[X][q]);
                     }
 
                     for (int h = 0; h < kRegions; ++h) {
