@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "model/backward.h"
 #include "model/draw_tables.h"
@@ -42,23 +43,36 @@ static_assert(kBackwardDraws * kUniformsPerDraw * (kMaxPeriods * (kMaxPeriods + 
 
 // Every maximum of the pass is a running maximum from -inf: a value replaces
 // the best so far only when it is strictly greater, so a NaN never wins and
-// the maximum of values that are all NaN is -inf. The order of comparison
-// matters once a NaN is present: a > b ? a : b drops a NaN a but returns a
-// NaN b, so a tree of plain comparisons would let a NaN win or lose by where
-// it stands. Hence max2's second operand is never NaN: it is a maximum
-// already formed, or a value read through not_nan where it is formed (bnu,
-// bn, wnu, wn, the moving values, the keep maxima; these only ever enter
-// maxima, where a NaN and -inf are alike). Then every max2 is one step of the
+// the maximum of values that are all NaN is -inf. A comparison v > c ? v : c
+// holds to that rule only while c is not NaN (a NaN v loses, a NaN c would
+// win), so the two operands must never trade places. The type says which is
+// which: a NotNan is never NaN. It is made only by not_nan (a NaN becomes
+// -inf, which loses every maximum the same way) or by max_of, and reads as a
+// float. max_of(v, c), the one step of every maximum of the pass, takes any
+// float v and the NotNan c, and gives v only when v > c; a float cannot
+// stand where a NotNan is asked for. So every max_of is one step of the
 // running maximum, never returns NaN, and a tree of them gives the running
-// maximum in any order. Off NaN nothing changes, ties included (b unless
-// a > b).
-inline float not_nan(float v) { return v > kNegInf ? v : kNegInf; }
-inline float max2(float a, float b) { return a > b ? a : b; }
-// One step of a running maximum over a loop: v replaces best (never NaN)
-// only when it is strictly greater, so a NaN v never does. Equal values that
-// differ in their bits are +0 and -0 only, and which of them a maximum keeps
-// does not matter.
-inline float raise_to(float best, float v) { return v > best ? v : best; }
+// maximum's value in any order. Ties keep c. Which of two equal values wins
+// shows only in the sign of a zero: a tree and a loop over the same values
+// give the same value, but may differ in that sign, so each maximum keeps
+// its order of operands.
+class NotNan {
+public:
+    NotNan() = default;  // uninitialised, like a float
+    constexpr operator float() const { return v_; }
+
+private:
+    explicit constexpr NotNan(float v) : v_(v) {}
+    float v_;
+    friend constexpr NotNan not_nan(float v);
+    friend constexpr NotNan max_of(float v, NotNan c);
+};
+static_assert(sizeof(NotNan) == sizeof(float) && std::is_trivially_copyable_v<NotNan>);
+
+constexpr NotNan not_nan(float v) { return NotNan(v > kNegInf ? v : kNegInf); }
+constexpr NotNan max_of(float v, NotNan c) { return NotNan(v > c.v_ ? v : c.v_); }
+// An alternative that is not open.
+constexpr NotNan kClosed = not_nan(kNegInf);
 
 // c ? a : b without a branch: the retention and offer draws are unpredictable.
 inline float select(bool c, float a, float b) {
@@ -72,9 +86,10 @@ inline float select(bool c, float a, float b) {
     return f;
 }
 
-// Maximum of the seven work-region lanes, as a tree; no lane is NaN.
-inline float max_lanes(const float* v) {
-    return max2(max2(max2(v[0], v[1]), max2(v[2], v[3])), max2(max2(v[4], v[5]), v[6]));
+// Maximum of the seven work-region lanes, as a tree.
+inline NotNan max_lanes(const NotNan* v) {
+    return max_of(max_of(max_of(v[0], v[1]), max_of(v[2], v[3])),
+                  max_of(max_of(v[4], v[5]), v[6]));
 }
 
 // The best value of moving, from one origin's flow values by destination
@@ -83,41 +98,41 @@ inline float max_lanes(const float* v) {
 // is monotone, so the maximum over the destinations is taken first: per lane
 // a column over the regions, then the lanes.
 __attribute__((always_inline)) inline void best_moves(
-    const float (&ue)[kRegions], const float (&bnu)[kRegions], const float (&bn)[kRegions],
-    const float (&wnu)[kRegions][kLanes], const float (&wn)[kRegions][kLanes], float MC,
-    float& bmv_ue, float& bmv_emp) {
-    alignas(32) float column_ue[kLanes], column_emp[kLanes];
+    const float (&ue)[kRegions], const NotNan (&bnu)[kRegions], const NotNan (&bn)[kRegions],
+    const NotNan (&wnu)[kRegions][kLanes], const NotNan (&wn)[kRegions][kLanes], float MC,
+    NotNan& bmv_ue, NotNan& bmv_emp) {
+    alignas(32) NotNan column_ue[kLanes], column_emp[kLanes];
     for (int w = 0; w < kLanes; ++w) {
         column_ue[w] = wnu[0][w];
         column_emp[w] = wn[0][w];
     }
-    float best_ue = max2(ue[0], bnu[0]);
-    float best_emp = max2(ue[0], bn[0]);
+    NotNan best_ue = max_of(ue[0], bnu[0]);
+    NotNan best_emp = max_of(ue[0], bn[0]);
     for (int r = 1; r < kRegions; ++r) {
         for (int w = 0; w < kLanes; ++w) {
-            column_ue[w] = max2(column_ue[w], wnu[r][w]);
-            column_emp[w] = max2(column_emp[w], wn[r][w]);
+            column_ue[w] = max_of(column_ue[w], wnu[r][w]);
+            column_emp[w] = max_of(column_emp[w], wn[r][w]);
         }
-        best_ue = max2(best_ue, max2(ue[r], bnu[r]));
-        best_emp = max2(best_emp, max2(ue[r], bn[r]));
+        best_ue = max_of(best_ue, max_of(ue[r], bnu[r]));
+        best_emp = max_of(best_emp, max_of(ue[r], bn[r]));
     }
-    bmv_ue = not_nan(max2(best_ue, max_lanes(column_ue)) - MC);
-    bmv_emp = not_nan(max2(best_emp, max_lanes(column_emp)) - MC);
+    bmv_ue = not_nan(max_of(best_ue, max_lanes(column_ue)) - MC);
+    bmv_emp = not_nan(max_of(best_emp, max_lanes(column_emp)) - MC);
 }
 
 // The same with the lump sum: each destination r adds its term ls[r] after
 // MC, so the maximum runs over the destinations' net values.
 __attribute__((always_inline)) inline void best_moves_lump_sum(
-    const float (&ue)[kRegions], const float (&bnu)[kRegions], const float (&bn)[kRegions],
-    const float (&wnu)[kRegions][kLanes], const float (&wn)[kRegions][kLanes], float MC,
-    const float (&ls)[kRegions], float& bmv_ue, float& bmv_emp) {
-    bmv_ue = kNegInf;
-    bmv_emp = kNegInf;
+    const float (&ue)[kRegions], const NotNan (&bnu)[kRegions], const NotNan (&bn)[kRegions],
+    const NotNan (&wnu)[kRegions][kLanes], const NotNan (&wn)[kRegions][kLanes], float MC,
+    const float (&ls)[kRegions], NotNan& bmv_ue, NotNan& bmv_emp) {
+    bmv_ue = kClosed;
+    bmv_emp = kClosed;
     for (int r = 0; r < kRegions; ++r) {
-        const float m_ue = max2(max2(ue[r], bnu[r]), max_lanes(wnu[r]));
-        const float m_emp = max2(max2(ue[r], bn[r]), max_lanes(wn[r]));
-        bmv_ue = raise_to(bmv_ue, (m_ue - MC) + ls[r]);
-        bmv_emp = raise_to(bmv_emp, (m_emp - MC) + ls[r]);
+        const NotNan m_ue = max_of(max_of(ue[r], bnu[r]), max_lanes(wnu[r]));
+        const NotNan m_emp = max_of(max_of(ue[r], bn[r]), max_lanes(wn[r]));
+        bmv_ue = max_of((m_ue - MC) + ls[r], bmv_ue);
+        bmv_emp = max_of((m_emp - MC) + ls[r], bmv_emp);
     }
 }
 
@@ -126,12 +141,12 @@ __attribute__((always_inline)) inline void best_moves_lump_sum(
 // running maximum over the destinations, net of MC. The loops are unrolled
 // so that the lanes' chains interleave.
 __attribute__((always_inline)) inline void keep_white_job(const float (&wstay)[kRegions][kLanes],
-                                                          float MC, float (&keep)[kLanes]) {
+                                                          float MC, NotNan (&keep)[kLanes]) {
 #pragma GCC unroll 8
     for (int w = 0; w < kLanes; ++w) {
-        float m = not_nan(wstay[0][w]);
+        NotNan m = not_nan(wstay[0][w]);
 #pragma GCC unroll 8
-        for (int dst = 1; dst < kRegions; ++dst) m = raise_to(m, wstay[dst][w]);
+        for (int dst = 1; dst < kRegions; ++dst) m = max_of(wstay[dst][w], m);
         keep[w] = not_nan(m - MC);
     }
 }
@@ -139,12 +154,12 @@ __attribute__((always_inline)) inline void keep_white_job(const float (&wstay)[k
 // The same with the lump sum: each destination adds its term after MC.
 __attribute__((always_inline)) inline void keep_white_job_lump_sum(
     const float (&wstay)[kRegions][kLanes], float MC, const float (&ls)[kRegions],
-    float (&keep)[kLanes]) {
+    NotNan (&keep)[kLanes]) {
 #pragma GCC unroll 8
     for (int w = 0; w < kLanes; ++w) {
-        float m = not_nan((wstay[0][w] - MC) + ls[0]);
+        NotNan m = not_nan((wstay[0][w] - MC) + ls[0]);
 #pragma GCC unroll 8
-        for (int dst = 1; dst < kRegions; ++dst) m = raise_to(m, (wstay[dst][w] - MC) + ls[dst]);
+        for (int dst = 1; dst < kRegions; ++dst) m = max_of((wstay[dst][w] - MC) + ls[dst], m);
         keep[w] = m;
     }
 }
@@ -186,10 +201,10 @@ __attribute__((always_inline)) inline void load_continuations(
 template <int NX>
 __attribute__((always_inline)) inline void apply_terminal_multiplier(
     int X, float TM, float A, float MC, float bmv_ue, float bmv_emp, float (&ue)[NX][kRegions],
-    float (&bnu)[NX][kRegions], float (&bn)[NX][kRegions],
-    float (&bstay)[NX][kRegions][kWageErrorStates], float (&wnu)[NX][kRegions][kLanes],
-    float (&wn)[NX][kRegions][kLanes], float (&wstay)[NX][kWageErrorStates][kRegions][kLanes],
-    const float (&ls)[kRegions], float (&move_ue)[kRegions], float (&move_emp)[kRegions]) {
+    NotNan (&bnu)[NX][kRegions], NotNan (&bn)[NX][kRegions],
+    float (&bstay)[NX][kRegions][kWageErrorStates], NotNan (&wnu)[NX][kRegions][kLanes],
+    NotNan (&wn)[NX][kRegions][kLanes], float (&wstay)[NX][kWageErrorStates][kRegions][kLanes],
+    const float (&ls)[kRegions], NotNan (&move_ue)[kRegions], NotNan (&move_emp)[kRegions]) {
     constexpr bool kLumpSum = NX > 1;
     auto term = [TM](float v) { return not_nan(v == kNegInf ? v : v * TM); };
     for (int r = 0; r < kRegions; ++r) {
@@ -308,12 +323,13 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
     float uniforms_te[kBackwardDraws * kUniformsPerDraw];  // the uniforms of one (t, e)
     alignas(32) float exponent[kExponentBuffer], exponential[kExponentBuffer];
     // Per draw and origin.
-    alignas(32) float wnu[NX][kRegions][kLanes], wn[NX][kRegions][kLanes];
+    alignas(32) NotNan wnu[NX][kRegions][kLanes], wn[NX][kRegions][kLanes];
     alignas(32) float wstay[NX][kWageErrorStates][kRegions]
                            [kLanes];  // [X][q][housing region][work region]
-    alignas(32) float keep[NX][kWageErrorStates][kLanes];
+    alignas(32) NotNan keep[NX][kWageErrorStates][kLanes];
     float bstay[NX][kRegions][kWageErrorStates];
-    float ue[NX][kRegions], bnu[NX][kRegions], bn[NX][kRegions];
+    float ue[NX][kRegions];
+    NotNan bnu[NX][kRegions], bn[NX][kRegions];
     for (int q = 0; q < kWageErrorStates; ++q) retW[q][kPadLane] = kNegInf;
     woffue[kPadLane] = kNegInf;
     woff[kPadLane] = kNegInf;
@@ -417,7 +433,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     }
 
                     // Best value of moving, from the flow values.
-                    float bmv_ue, bmv_emp;
+                    NotNan bmv_ue, bmv_emp;
                     if constexpr (kLumpSum)
                         best_moves_lump_sum(ue[X], bnu[X], bn[X], wnu[X], wn[X], MC, lump_terms[X],
                                             bmv_ue, bmv_emp);
@@ -427,7 +443,7 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     // The move's value by housing region of the state: in
                     // period 20 its flow value times TM, the moving cost and
                     // the term paid once.
-                    float move_ue[kRegions], move_emp[kRegions];
+                    NotNan move_ue[kRegions], move_emp[kRegions];
                     for (int h = 0; h < kRegions; ++h) {
                         move_ue[h] = bmv_ue;
                         move_emp[h] = bmv_emp;
@@ -446,17 +462,18 @@ __attribute__((always_inline)) inline void solve_emax_pass(const Transforms& tr,
                     }
 
                     for (int h = 0; h < kRegions; ++h) {
-                        const float m_ue =
-                            max2(max2(max2(ue[X][h], bnu[X][h]), max_lanes(wnu[X][h])), move_ue[h]);
-                        const float m_emp = max2(max2(ue[X][h], max_lanes(wn[X][h])), move_emp[h]);
+                        const NotNan m_ue = max_of(
+                            max_of(max_of(ue[X][h], bnu[X][h]), max_lanes(wnu[X][h])), move_ue[h]);
+                        const NotNan m_emp =
+                            max_of(max_of(ue[X][h], max_lanes(wn[X][h])), move_emp[h]);
                         sumUE[X][h] += m_ue;
                         for (int q = 0; q < kWageErrorStates; ++q)
-                            sumBLUE[X][h][q] += max2(bstay[X][h][q], m_emp);
-                        const float m_white = max2(m_emp, bn[X][h]);
+                            sumBLUE[X][h][q] += max_of(bstay[X][h][q], m_emp);
+                        const NotNan m_white = max_of(m_emp, bn[X][h]);
                         for (int q = 0; q < kWageErrorStates; ++q)
                             for (int w = 0; w < kLanes; ++w)
                                 sumWHITE[X][h][q][w] +=
-                                    max2(max2(wstay[X][q][h][w], m_white), keep[X][q][w]);
+                                    max_of(max_of(wstay[X][q][h][w], m_white), keep[X][q][w]);
                     }
                 }
             }

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,14 @@ std::vector<MaxSteps> builds() {
     return b;
 }
 
+// The rule's operand that must not be NaN is a NotNan, which a float never
+// becomes without not_nan: passing one that may be NaN does not compile.
+template <class V, class C>
+concept MaxOfTakes = requires(V v, C c) { max_of(v, c); };
+static_assert(MaxOfTakes<float, NotNan> && MaxOfTakes<NotNan, NotNan>);
+static_assert(!MaxOfTakes<float, float> && !MaxOfTakes<NotNan, float>);
+static_assert(!std::is_convertible_v<float, NotNan> && !std::is_constructible_v<NotNan, float>);
+
 TEST(BackwardMaxima, PairsLeftAndRight) {
     for (float a : kValues)
         for (float b : kValues) {
@@ -53,27 +64,25 @@ TEST(BackwardMaxima, PairsLeftAndRight) {
             const float pair[2] = {a, b};
             const float want = running_max(pair, 2);
             expect_max(not_nan(a), running_max(pair, 1));
-            expect_max(max2(a, not_nan(b)), want);
-            expect_max(raise_to(not_nan(a), b), want);
+            // Either operand may be the one that was cleaned.
+            expect_max(max_of(a, not_nan(b)), want);
+            expect_max(max_of(b, not_nan(a)), want);
         }
+    expect_max(kClosed, kNegInf);
 }
 
 TEST(BackwardMaxima, TieRules) {
-    // max2 keeps the pair rule of the tree, b unless a > b, so a tree on
-    // values without NaN gives the same bits as before.
-    EXPECT_TRUE(std::signbit(max2(0.0f, -0.0f)));
-    EXPECT_FALSE(std::signbit(max2(-0.0f, 0.0f)));
-    EXPECT_EQ(max2(2.0f, 1.0f), 2.0f);
-    EXPECT_EQ(max2(kNegInf, kNegInf), kNegInf);
-    // raise_to is one step of the running maximum: on a tie the best so far
-    // stays, the same bits as running_max.
-    for (const auto& [best, v] : {std::pair{0.0f, -0.0f}, std::pair{-0.0f, 0.0f}}) {
-        const float pair[2] = {best, v};
-        EXPECT_EQ(std::signbit(raise_to(best, v)), std::signbit(running_max(pair, 2)));
-        EXPECT_EQ(std::signbit(raise_to(best, v)), std::signbit(best));
+    // A tie keeps the clean operand: the best so far of a loop, and the
+    // right-hand operand of a tree, whose bits are those of a > b ? a : b.
+    for (const auto& [v, c] : {std::pair{0.0f, -0.0f}, std::pair{-0.0f, 0.0f}}) {
+        const float pair[2] = {c, v};
+        EXPECT_EQ(std::signbit(max_of(v, not_nan(c))), std::signbit(c));
+        EXPECT_EQ(std::signbit(max_of(v, not_nan(c))), std::signbit(running_max(pair, 2)));
+        EXPECT_EQ(std::signbit(max_of(v, not_nan(c))), std::signbit(v > c ? v : c));
     }
-    EXPECT_EQ(raise_to(2.0f, 1.0f), 2.0f);
-    EXPECT_EQ(raise_to(1.0f, 2.0f), 2.0f);
+    EXPECT_EQ(max_of(2.0f, not_nan(1.0f)), 2.0f);
+    EXPECT_EQ(max_of(1.0f, not_nan(2.0f)), 2.0f);
+    EXPECT_EQ(max_of(kNegInf, kClosed), kNegInf);
 }
 
 TEST(BackwardMaxima, SpecialValuesInEveryLane) {
@@ -104,8 +113,8 @@ TEST(BackwardMaxima, SpecialValuesInEveryLane) {
 TEST(BackwardMaxima, AllNaNIsMinusInfinity) {
     float v[kRegions];
     std::fill(std::begin(v), std::end(v), NAN);
-    float best = not_nan(v[0]);
-    for (int i = 1; i < kRegions; ++i) best = raise_to(best, v[i]);
+    NotNan best = not_nan(v[0]);
+    for (int i = 1; i < kRegions; ++i) best = max_of(v[i], best);
     expect_max(best, kNegInf);
     for (const MaxSteps& steps : builds()) {
         SCOPED_TRACE(steps.name);
@@ -132,8 +141,8 @@ TEST(BackwardMaxima, OrderDoesNotMatter) {
         do {
             float v[kRegions];
             for (int i = 0; i < 7; ++i) v[i] = values[order[i]];
-            float loop = not_nan(v[0]);
-            for (int i = 1; i < 7; ++i) loop = raise_to(loop, v[i]);
+            NotNan loop = not_nan(v[0]);
+            for (int i = 1; i < 7; ++i) loop = max_of(v[i], loop);
             const float tree = steps.max_lanes(v);
             if (!(tree == 5.0f && loop == 5.0f) && ++wrong <= 5)
                 ADD_FAILURE() << "arrangement " << arrangements << ": tree " << tree << ", loop "
