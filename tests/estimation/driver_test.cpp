@@ -1486,4 +1486,21 @@ TEST_F(DriverTest, CutLinesAreTakenBack) {
     }
 }
 
+// Standard output that reaches a file-size limit (a trace sent to a file):
+// the write fails with EFBIG, the run reports it as a failed write to
+// standard output and ends with 255 rather than being killed. The result
+// file, written whole after the evaluation, is still there.
+TEST_F(DriverTest, StandardOutputPastAFileSizeLimit) {
+    constexpr rlim_t kLimit = 100000;  // well inside the trace, beyond the message
+    const fs::path dir = prepare("trace_limit", false, {});
+    Launch launch = launch_in(dir, Program::fixed_state, kArgs);
+    launch.file_size_limit = kLimit;
+    const Outcome o = run_all({launch}, 1).at(0);
+    ASSERT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.err, "failed to write standard output: " + std::string(std::strerror(EFBIG)) + "\n");
+    EXPECT_EQ(o.out.size(), kLimit);
+    EXPECT_EQ(read_file(dir / "out.txt"), reference_file("fixed_state_simulation_wage_trace.run.out"));
+}
+
 }  // namespace
