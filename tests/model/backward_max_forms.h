@@ -67,10 +67,14 @@ void formed_best_moves_lump_sum(const RawFlows& raw, float MC, const float (&ls)
 
 // The staying values are sums the pass does not clean; the padding lane
 // holds -inf there as in the pass.
-void formed_keep(const float (&wstay)[kRegions][kLanes], float MC, float (&keep)[kLanes]) {
-    alignas(32) float v[kRegions][kLanes];
+void pad(const float (&wstay)[kRegions][kLanes], float (&v)[kRegions][kLanes]) {
     for (int d = 0; d < kRegions; ++d)
         for (int w = 0; w < kLanes; ++w) v[d][w] = w == kPadLane ? kNegInf : wstay[d][w];
+}
+
+void formed_keep(const float (&wstay)[kRegions][kLanes], float MC, float (&keep)[kLanes]) {
+    alignas(32) float v[kRegions][kLanes];
+    pad(wstay, v);
     NotNan kept[kLanes];
     keep_white_job(v, MC, kept);
     std::copy(std::begin(kept), std::end(kept), keep);
@@ -79,8 +83,7 @@ void formed_keep(const float (&wstay)[kRegions][kLanes], float MC, float (&keep)
 void formed_keep_lump_sum(const float (&wstay)[kRegions][kLanes], float MC,
                           const float (&ls)[kRegions], float (&keep)[kLanes]) {
     alignas(32) float v[kRegions][kLanes];
-    for (int d = 0; d < kRegions; ++d)
-        for (int w = 0; w < kLanes; ++w) v[d][w] = w == kPadLane ? kNegInf : wstay[d][w];
+    pad(wstay, v);
     NotNan kept[kLanes];
     keep_white_job_lump_sum(v, MC, ls, kept);
     std::copy(std::begin(kept), std::end(kept), keep);
