@@ -9,7 +9,9 @@
 # its own scratch copy of SOURCE_DIR/examples/realistic; its commands run
 # there in the order of the page, so a file written by one command is there
 # for the next. Without PAGE arguments the pages are SOURCE_DIR/README.md and
-# SOURCE_DIR/docs/*.md.
+# SOURCE_DIR/docs/*.md. The pages run one after another: each program runs
+# on every processor it may use, and pages run side by side only compete for
+# them (on 10 cores the whole run took twice as long and more).
 #
 # What runs, in a page:
 #   ```console      a block of commands. A line that begins with "$ " is a
@@ -87,6 +89,8 @@ if [ "${1:-}" = --self-test ]; then
   name=unclosed page "FENCEconsole" "$ true"; expect 1 unclosed.md
   name=never_stops page "FENCEconsole" "$ echo a" "# stop after: b" "FENCE"; expect 1 never_stops.md
   name=stale page "FENCEconsole" "$ cat f" "5" "FENCE"; expect 1 good.md stale.md
+  # A failing page fails the run, also when a passing page comes after it.
+  expect 1 wrong_line.md good.md
   if [ $failures != 0 ]; then echo "self-test: $failures failures"; exit 1; fi
   echo "self-test: all cases behave"
   exit 0
@@ -183,6 +187,12 @@ for page in "${pages[@]}"; do
   rm -rf "$work"
   mkdir "$work"
   cp -R "$source_dir"/examples/realistic/. "$work"/
+  # The page as it is now: an edit made while the run goes on must not shift
+  # the lines still to be read.
+  cp "$page" "$scratch/page.md"
+  page_start=$SECONDS
+  page_commands=$commands
+  page_failures=$failures
   block=''      # '', console, script or other
   indent=''
   script=''
@@ -233,10 +243,11 @@ for page in "${pages[@]}"; do
         fi
         ;;
     esac
-  done < "$page"
+  done < "$scratch/page.md"
   if [ -n "$block" ]; then
     fail "$name:$opened" "the fenced block is not closed"
   fi
+  echo "$name: $((commands - page_commands)) commands, $((failures - page_failures)) failures, $((SECONDS - page_start)) s"
 done
 
 if [ $commands = 0 ]; then
