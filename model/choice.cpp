@@ -22,7 +22,8 @@ struct Scan {
 };
 
 // Moving pairs of UE and BLUE, then of WHITE, every one at the price MC.
-void scan_moves(Scan& s, const float* ue, const float* blue, const float (*white)[kRegions], float MC) {
+void scan_moves(Scan& s, const float* ue, const float* blue, const float (*white)[kRegions],
+                float MC) {
     for (int k = 0; k < kRegions; ++k) {
         s.move(ue_code(k), ue[k] - MC);
         s.move(blue_code(k), blue[k] - MC);
@@ -46,7 +47,8 @@ void choice_scan(const PeriodValues& v, int previous_occupation, bool first_peri
         for (int k = 0; k < kRegions; ++k) {
             s.move(ue_code(k), v.ue[k] - MC);
             s.move(blue_code(k), v.blue_new_after_ue[k] - MC);
-            for (int w = 0; w < kRegions; ++w) s.move(white_code(w, k), v.white_new_after_ue[k][w] - MC);
+            for (int w = 0; w < kRegions; ++w)
+                s.move(white_code(w, k), v.white_new_after_ue[k][w] - MC);
         }
         return;
     }

@@ -93,7 +93,7 @@ bool LineReader::field_text(int column, const char*& begin, const char*& end) co
                               : kind == 'u' ? std::sscanf(p, "%lu%n", &u, &used)
                                             : std::sscanf(p, "%ld%n", &d, &used);
         errno = saved;
-        if (converted != 1 || used <= 0) return false;
+        if (converted != 1) return false;
         begin = p;
         end = p + used;
         p = end;

@@ -1498,9 +1498,11 @@ TEST_F(DriverTest, StandardOutputPastAFileSizeLimit) {
     const Outcome o = run_all({launch}, 1).at(0);
     ASSERT_FALSE(o.timed_out);
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.err, "failed to write standard output: " + std::string(std::strerror(EFBIG)) + "\n");
+    EXPECT_EQ(o.err,
+              "failed to write standard output: " + std::string(std::strerror(EFBIG)) + "\n");
     EXPECT_EQ(o.out.size(), kLimit);
-    EXPECT_EQ(read_file(dir / "out.txt"), reference_file("fixed_state_simulation_wage_trace.run.out"));
+    EXPECT_EQ(read_file(dir / "out.txt"),
+              reference_file("fixed_state_simulation_wage_trace.run.out"));
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ const Layout kLayouts[] = {{"standard", false, 0}, {"lump sum from 0", true, 0},
 const float kMovingCosts[] = {7.5f, INFINITY, -INFINITY, NAN};
 
 void lump_terms(const Layout& layout, float (&ls)[kRegions]) {
-    for (int r = 0; r < kRegions; ++r) ls[r] = layout.lump_sum ? lump_sum_term(layout.origin, r) : 0.0f;
+    for (int r = 0; r < kRegions; ++r)
+        ls[r] = layout.lump_sum ? lump_sum_term(layout.origin, r) : 0.0f;
 }
 
 // Finite, distinct flow values, so that one alternative is the best.
